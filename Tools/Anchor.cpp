@@ -1,2 +1,0 @@
-// Keeps the texture library non-empty while its sources are being added.
-namespace qeltexture { int qeltextureAnchor = 0; }
