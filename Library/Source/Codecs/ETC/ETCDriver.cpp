@@ -1,0 +1,173 @@
+// ETC image decoding driver: walks an ETC1/ETC2/EAC image in 4x4 blocks, decodes each block into
+// a local 4x4 buffer and copies the texels that lie inside the image into the format's
+// intermediate layout.
+#include "Library/Source/Codecs/ETC/ETC.h"
+#include "Library/Source/Codecs/ETC/ETCInternal.h"
+#include "Tools/QELTByteReader.h"
+
+#include <cstring>
+
+namespace qeltexture {
+
+namespace {
+
+// Pixel format ids handled by the ETC codecs.
+constexpr uint32_t kFormatETC1 = 6;
+constexpr uint32_t kFormatETC2RGB = 22;
+constexpr uint32_t kFormatETC2RGBA = 23;
+constexpr uint32_t kFormatETC2RGBA1 = 24;
+constexpr uint32_t kFormatEACR11 = 25;
+constexpr uint32_t kFormatEACRG11 = 26;
+
+/// @brief Bytes per decoded pixel of a format id, 0 for an id the ETC codecs do not handle.
+uint32_t decodedBytesPerPixel(uint32_t format)
+{
+    switch (format) {
+    case kFormatETC1:
+    case kFormatETC2RGB: return 3;
+    case kFormatETC2RGBA:
+    case kFormatETC2RGBA1:
+    case kFormatEACRG11: return 4;
+    case kFormatEACR11: return 2;
+    default: return 0;
+    }
+}
+
+/// @brief Bytes per compressed 4x4 block of a handled format id.
+uint32_t blockBytes(uint32_t format)
+{
+    return (format == kFormatETC2RGBA || format == kFormatEACRG11) ? 16 : 8;
+}
+
+/// @brief Reads the big-endian colour word at bytes offset..offset+3 of a block.
+inline unsigned int readWord(const uint8_t* block, int offset)
+{
+    return (static_cast<unsigned int>(block[offset]) << 24) |
+           (static_cast<unsigned int>(block[offset + 1]) << 16) |
+           (static_cast<unsigned int>(block[offset + 2]) << 8) |
+           static_cast<unsigned int>(block[offset + 3]);
+}
+
+/// @brief One decoded 4x4 block in the scratch buffers of a call.
+struct DecodedBlock {
+    uint8_t rgb[4 * 4 * 3];
+    uint8_t alpha[4 * 4];
+    uint16_t red[4 * 4];
+    uint16_t green[4 * 4];
+};
+
+/// @brief Decodes one compressed block of a handled format into the scratch buffers.
+void decodeBlock(uint32_t format, bool isSigned, const uint8_t* block, DecodedBlock& out)
+{
+    switch (format) {
+    case kFormatETC1:
+    case kFormatETC2RGB:
+        decompressBlockETC2(readWord(block, 0), readWord(block, 4), out.rgb, 4, 0, 0);
+        break;
+    case kFormatETC2RGBA:
+        decompressBlockAlpha(block, out.alpha, 4, 0, 0, alphaTable);
+        decompressBlockETC2(readWord(block, 8), readWord(block, 12), out.rgb, 4, 0, 0);
+        break;
+    case kFormatETC2RGBA1:
+        decompressBlockETC21BitAlpha(readWord(block, 0), readWord(block, 4), out.rgb, out.alpha,
+                                     4, 0, 0);
+        break;
+    case kFormatEACR11:
+        decompressBlockAlpha16bit(block, out.red, 4, 0, 0, isSigned);
+        break;
+    case kFormatEACRG11:
+        decompressBlockAlpha16bit(block, out.red, 4, 0, 0, isSigned);
+        decompressBlockAlpha16bit(block + 8, out.green, 4, 0, 0, isSigned);
+        break;
+    default: break;
+    }
+}
+
+/// @brief Writes decoded block pixel k (k = 4y + x) in the format's layout at dst.
+void storePixel(uint32_t format, const DecodedBlock& in, int k, uint8_t* dst)
+{
+    switch (format) {
+    case kFormatETC1:
+    case kFormatETC2RGB: std::memcpy(dst, in.rgb + 3 * k, 3); break;
+    case kFormatETC2RGBA:
+    case kFormatETC2RGBA1:
+        std::memcpy(dst, in.rgb + 3 * k, 3);
+        dst[3] = in.alpha[k];
+        break;
+    case kFormatEACR11: std::memcpy(dst, &in.red[k], 2); break;
+    case kFormatEACRG11:
+        std::memcpy(dst, &in.red[k], 2);
+        std::memcpy(dst + 2, &in.green[k], 2);
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
+uint32_t big_endian(uint32_t x)
+{
+    return ((x & 0xFFu) << 24) | ((x & 0xFF00u) << 8) | ((x >> 8) & 0xFF00u) | (x >> 24);
+}
+
+uint32_t ETCDecompress(const void* pSrcData, uint64_t uiSrcSize, void* pDestData,
+                       const uint32_t& uiWidth, const uint32_t& uiHeight, uint32_t uiFormat,
+                       bool bIsSigned)
+{
+    const uint32_t bpp = decodedBytesPerPixel(uiFormat);
+    if (bpp == 0) return 0;
+    const uint64_t width = uiWidth;
+    const uint64_t height = uiHeight;
+    uint64_t pixels = 0, decodedSize = 0;
+    // The decoded size is reported in 32 bits: a larger image is refused rather than wrapped.
+    if (QELTMulOverflows(width, height, pixels) || QELTMulOverflows(pixels, bpp, decodedSize) ||
+        decodedSize > 0xFFFFFFFFull)
+        return 0;
+    if (!pSrcData || !pDestData) return static_cast<uint32_t>(decodedSize);
+    if (decodedSize == 0) return 0;
+
+    const uint64_t blocksX = (width + 3) / 4;
+    const uint64_t blocksY = (height + 3) / 4;
+    const uint32_t bytesPerBlock = blockBytes(uiFormat);
+    uint64_t blocks = 0, needed = 0;
+    if (QELTMulOverflows(blocksX, blocksY, blocks) ||
+        QELTMulOverflows(blocks, bytesPerBlock, needed) || uiSrcSize < needed)
+        return 0;
+
+    QELTByteReader reader(pSrcData, needed);
+    uint8_t* dst = static_cast<uint8_t*>(pDestData);
+    uint8_t block[16];
+    DecodedBlock decoded;
+    for (uint64_t by = 0; by < blocksY; ++by) {
+        for (uint64_t bx = 0; bx < blocksX; ++bx) {
+            if (!reader.read(block, bytesPerBlock)) return 0;
+            decodeBlock(uiFormat, bIsSigned, block, decoded);
+            for (int y = 0; y < 4; ++y) {
+                const uint64_t py = by * 4 + static_cast<uint64_t>(y);
+                if (py >= height) break;
+                for (int x = 0; x < 4; ++x) {
+                    const uint64_t px = bx * 4 + static_cast<uint64_t>(x);
+                    if (px >= width) break;
+                    storePixel(uiFormat, decoded, 4 * y + x, dst + (py * width + px) * bpp);
+                }
+            }
+        }
+    }
+    return static_cast<uint32_t>(decodedSize);
+}
+
+uint32_t ETCDecompress(const void* pSrcData, void* pDestData, const uint32_t& uiWidth,
+                       const uint32_t& uiHeight, uint32_t uiFormat, bool bIsSigned)
+{
+    // Without a stated source size the source is taken to hold exactly the image's blocks.
+    const uint64_t blocksX = (static_cast<uint64_t>(uiWidth) + 3) / 4;
+    const uint64_t blocksY = (static_cast<uint64_t>(uiHeight) + 3) / 4;
+    uint64_t blocks = 0, needed = 0;
+    if (QELTMulOverflows(blocksX, blocksY, blocks) || QELTMulOverflows(blocks, 16, needed))
+        needed = UINT64_MAX;
+    else if (decodedBytesPerPixel(uiFormat) != 0)
+        needed = blocks * blockBytes(uiFormat);
+    return ETCDecompress(pSrcData, needed, pDestData, uiWidth, uiHeight, uiFormat, bIsSigned);
+}
+
+} // namespace qeltexture
