@@ -6,9 +6,12 @@
 #include "Image/TGACodec.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include <sys/stat.h>
 
 namespace qeltexture {
 namespace {
@@ -78,7 +81,14 @@ CQELBitmap::~CQELBitmap()
 bool CQELBitmap::saveFile(const char* path, EQELImageTypes type)
 {
     if (static_cast<unsigned int>(type) >= m_uCodecCount) return false;
-    return m_ppCodecs[type]->SaveImage(path, m_pData, m_uWidth, m_uHeight);
+    // Refused before any file is touched: an existing file at the path stays as it is.
+    if (!path || !m_pData || m_uWidth == 0 || m_uHeight == 0) return false;
+    if (m_ppCodecs[type]->SaveImage(path, m_pData, m_uWidth, m_uHeight)) return true;
+    // A write that failed part way leaves no half-written image behind. Only regular files are
+    // removed: a device or pipe named as the output is never unlinked.
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) std::remove(path);
+    return false;
 }
 
 const char* CQELBitmap::getDependencyString(EQELImageTypes type)

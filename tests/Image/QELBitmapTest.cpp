@@ -132,4 +132,5 @@ TEST(QELBitmap, AFailedWriteIsReportedByEveryCodec)
         SCOPED_TRACE(type);
         EXPECT_FALSE(bitmap.saveFile("/dev/full", type));
     }
+    EXPECT_TRUE(fileExists("/dev/full")); // a failed write never removes what is not a file
 }
