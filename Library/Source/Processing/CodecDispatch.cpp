@@ -1,0 +1,238 @@
+// One codec call per MIP level, array member and face. Decoders get the level's real size and
+// write the intermediate layout with rows packed at the real width; a level smaller than the
+// format's block footprint is decoded through a scratch buffer of the footprint (except for the
+// codecs that handle small sizes themselves) and its first texels copied out. Encoders get a
+// level at least one footprint large: a smaller level is tiled (texel (i, j, k) of the padded
+// copy is texel (i mod w, j mod h, k mod d)).
+#include "Library/Source/Processing/CodecDispatch.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Library/Source/Codecs/ASTC.h"
+#include "Library/Source/Codecs/ETC/ETC.h"
+#include "Library/Source/Codecs/QELTC/QELTC.h"
+#include "Library/Source/Codecs/SmallCodecs.h"
+#include "Library/Source/Texture/Texture.h"
+#include "Tools/QELTTextureUtils.h"
+
+namespace qeltexture {
+
+namespace {
+
+/// @brief True for the ASTC ids, whose codec takes a depth.
+bool isASTCFormat(uint64_t id)
+{
+    return id >= eQELTPF_ASTC_4x4 && id <= eQELTPF_ASTC_6x6x6;
+}
+
+/// @brief Decodes one level with the decoder of its format id; the bytes written, 0 on failure
+/// or when the format has no decoder.
+uint32_t decodeLevel(uint64_t id, const unsigned char* source, uint64_t sourceSize, unsigned char* destination,
+                     uint32_t w, uint32_t h, uint32_t d, bool isSigned)
+{
+    const uint32_t version1 = 0;
+    const uint32_t version2 = 1;
+    const EQELTPixelFormat format = static_cast<EQELTPixelFormat>(id);
+    switch (id) {
+    case eQELTPF_QELTCI_2bpp_RGB:
+    case eQELTPF_QELTCI_2bpp_RGBA:
+        return QELTCDecompress(source, destination, w, h, true, version1);
+    case eQELTPF_QELTCI_4bpp_RGB:
+    case eQELTPF_QELTCI_4bpp_RGBA:
+        return QELTCDecompress(source, destination, w, h, false, version1);
+    case eQELTPF_QELTCII_2bpp:
+        return QELTCDecompress(source, destination, w, h, true, version2);
+    case eQELTPF_QELTCII_4bpp:
+        return QELTCDecompress(source, destination, w, h, false, version2);
+    case eQELTPF_ETC1:
+    case eQELTPF_ETC2_RGB:
+    case eQELTPF_ETC2_RGBA:
+    case eQELTPF_ETC2_RGB_A1:
+        return ETCDecompress(source, sourceSize, destination, w, h, static_cast<uint32_t>(id), false);
+    case eQELTPF_EAC_R11:
+    case eQELTPF_EAC_RG11:
+        return ETCDecompress(source, sourceSize, destination, w, h, static_cast<uint32_t>(id), isSigned);
+    case eQELTPF_UYVY:
+    case eQELTPF_YUY2:
+        return YUVDecompress(source, destination, w, h, format);
+    case eQELTPF_BW1bpp:
+        return OneBPPDecompress(source, destination, w, h);
+    case eQELTPF_SharedExponentR9G9B9E5:
+        return RGB9E5Decompress(source, destination, w, h);
+    case eQELTPF_RGBG8888:
+    case eQELTPF_GRGB8888:
+        return RGBGDecompress(source, destination, w, h, format);
+    default:
+        if (isASTCFormat(id))
+            return ASTCDecompress(source, destination, w, h, d, static_cast<uint32_t>(id));
+        return 0; // DXT/BC and unknown ids have no decoder
+    }
+}
+
+/// @brief Encodes one (padded) level with the encoder of the target id; the bytes written, 0 on
+/// failure or when the target has no encoder.
+uint32_t encodeLevel(uint64_t id, const unsigned char* source, unsigned char* destination, uint32_t pw,
+                     uint32_t ph, uint32_t pd, ECompressorQuality quality)
+{
+    const EQELTPixelFormat format = static_cast<EQELTPixelFormat>(id);
+    switch (id) {
+    case eQELTPF_UYVY:
+    case eQELTPF_YUY2:
+        return YUVCompress(source, destination, pw, ph, format);
+    case eQELTPF_BW1bpp:
+        return OneBPPCompress(source, destination, pw, ph);
+    case eQELTPF_SharedExponentR9G9B9E5:
+        return RGB9E5Compress(source, destination, pw, ph);
+    case eQELTPF_RGBG8888:
+    case eQELTPF_GRGB8888:
+        return RGBGCompress(source, destination, pw, ph, format);
+    default:
+        break;
+    }
+    if (isASTCFormat(id)) {
+        uint8_t bx = 0, by = 0, bz = 0;
+        getASTCBlockSize(static_cast<uint32_t>(id), bx, by, bz);
+        return ASTCCompress(source, destination, pw, ph, pd, bx, by, bz, quality);
+    }
+    // QELTC (ids 0 to 5) and ETC/EAC (ids 6, 22 to 26): no encoder is available in this library
+    // yet; DXT/BC and unknown ids have none at all. Nothing is encoded.
+    return 0;
+}
+
+} // namespace
+
+uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded)
+{
+    if (allDecoded != nullptr)
+        *allDecoded = false;
+    const PixelType sourceFormat = texture.getPixelType();
+    if (!sourceFormat.isCompressed() || texture.getDataPtr() == nullptr)
+        return 0;
+
+    CQELTextureHeader header(texture.getHeader());
+    PixelType intermediate;
+    EQELTVariableType intermediateType = eQELTVarTypeUnsignedByteNorm;
+    IntermediateTranscodeFormat(sourceFormat, texture.getChannelType(), intermediate, intermediateType);
+    header.setPixelFormat(intermediate);
+    header.setChannelType(intermediateType);
+    CQELTexture decoded(header); // zero-filled: levels no decoder writes stay zero
+    if (decoded.getDataPtr() == nullptr)
+        return 0;
+
+    const bool isSigned = isSignedChannelType(texture.getChannelType());
+    const uint64_t id = sourceFormat.PixelTypeID;
+    const uint64_t texelBytes = QELTGetBitsPerPixel(intermediate.PixelTypeID) / 8u;
+    uint32_t minX = 1, minY = 1, minZ = 1;
+    QELTGetFormatMinDims(id, minX, minY, minZ);
+    const bool decodesSmallLevels = id <= eQELTPF_QELTCII_4bpp || id == eQELTPF_BW1bpp;
+
+    bool complete = true;
+    uint32_t sum = 0;
+    for (uint32_t member = 0; member < texture.getNumArrayMembers(); ++member) {
+        for (uint32_t face = 0; face < texture.getNumFaces(); ++face) {
+            for (uint32_t level = 0; level < texture.getNumMIPLevels(); ++level) {
+                const unsigned char* source = texture.getDataPtr(level, member, face);
+                unsigned char* target = decoded.getDataPtr(level, member, face);
+                const uint32_t w = texture.getWidth(level);
+                const uint32_t h = texture.getHeight(level);
+                const uint32_t d = texture.getDepth(level);
+                const uint64_t levelBytes = static_cast<uint64_t>(w) * h * d * texelBytes;
+                if (source == nullptr || target == nullptr) {
+                    complete = false;
+                    continue;
+                }
+                const bool useScratch = !decodesSmallLevels && (w < minX || h < minY || d < minZ);
+                unsigned char* scratch = nullptr;
+                if (useScratch) {
+                    const uint64_t scratchBytes = static_cast<uint64_t>(w > minX ? w : minX) * (h > minY ? h : minY) *
+                                                  (d > minZ ? d : minZ) * texelBytes;
+                    scratch = static_cast<unsigned char*>(std::calloc(scratchBytes, 1));
+                    if (scratch == nullptr) {
+                        complete = false;
+                        continue;
+                    }
+                }
+                const uint64_t sourceSize = texture.getHeader().getDataSize64(static_cast<int32_t>(level), false, false);
+                const uint32_t written =
+                    decodeLevel(id, source, sourceSize, useScratch ? scratch : target, w, h, d, isSigned);
+                sum += written;
+                if (written == 0) {
+                    // Nothing of a failed decoding is kept.
+                    complete = false;
+                    std::memset(target, 0, levelBytes);
+                } else if (useScratch) {
+                    std::memcpy(target, scratch, levelBytes);
+                }
+                // Codecs other than ASTC decode one depth slice; the others stay zero.
+                if (d > 1 && !isASTCFormat(id))
+                    complete = false;
+                std::free(scratch);
+            }
+        }
+    }
+    texture = decoded;
+    if (allDecoded != nullptr)
+        *allDecoded = complete;
+    return sum;
+}
+
+uint32_t CompressNonTrivial(CQELTexture& texture, PixelType targetFormat, ECompressorQuality quality)
+{
+    if (!targetFormat.isCompressed() || texture.getDataPtr() == nullptr)
+        return 0;
+    CQELTextureHeader header(texture.getHeader());
+    header.setPixelFormat(targetFormat);
+    CQELTexture encoded(header);
+    if (encoded.getDataPtr() == nullptr)
+        return 0;
+
+    const uint64_t id = targetFormat.PixelTypeID;
+    const uint64_t texelBytes = texture.getBitsPerPixel() / 8u;
+    const bool forceOpaque = id == eQELTPF_QELTCI_2bpp_RGB || id == eQELTPF_QELTCI_4bpp_RGB;
+    uint32_t minX = 1, minY = 1, minZ = 1;
+    QELTGetFormatMinDims(id, minX, minY, minZ);
+
+    uint32_t sum = 0;
+    for (uint32_t member = 0; member < texture.getNumArrayMembers(); ++member) {
+        for (uint32_t face = 0; face < texture.getNumFaces(); ++face) {
+            for (uint32_t level = 0; level < texture.getNumMIPLevels(); ++level) {
+                unsigned char* source = texture.getDataPtr(level, member, face);
+                unsigned char* target = encoded.getDataPtr(level, member, face);
+                if (source == nullptr || target == nullptr)
+                    continue;
+                const uint32_t w = texture.getWidth(level);
+                const uint32_t h = texture.getHeight(level);
+                const uint32_t d = texture.getDepth(level);
+                const uint32_t pw = w > minX ? w : minX;
+                const uint32_t ph = h > minY ? h : minY;
+                const uint32_t pd = d > minZ ? d : minZ;
+                const uint64_t texels = static_cast<uint64_t>(pw) * ph * pd;
+                unsigned char* padded = nullptr;
+                if (pw != w || ph != h || pd != d) {
+                    padded = static_cast<unsigned char*>(std::malloc(texels * texelBytes));
+                    if (padded == nullptr)
+                        continue;
+                    unsigned char* out = padded;
+                    for (uint64_t k = 0; k < pd; ++k)
+                        for (uint64_t j = 0; j < ph; ++j)
+                            for (uint64_t i = 0; i < pw; ++i, out += texelBytes) {
+                                const uint64_t index = ((k % d) * h + (j % h)) * w + (i % w);
+                                std::memcpy(out, source + index * texelBytes, texelBytes);
+                            }
+                }
+                unsigned char* input = padded != nullptr ? padded : source;
+                if (forceOpaque && texelBytes == 4) {
+                    for (uint64_t t = 0; t < texels; ++t)
+                        input[t * 4 + 3] = 255;
+                }
+                sum += encodeLevel(id, input, target, pw, ph, pd, quality);
+                std::free(padded);
+            }
+        }
+    }
+    texture = encoded;
+    return sum;
+}
+
+} // namespace qeltexture

@@ -1,0 +1,242 @@
+// Tests of the codec dispatch: one decoder or encoder call per level, array member and face; the
+// scratch buffer for levels below the block footprint; the tiling of small levels for encoders;
+// zeroed levels where nothing could be decoded; and the wiring of the ETC and EAC decoders.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Library/Source/Codecs/ETC/ETC.h"
+#include "Library/Source/Processing/CodecDispatch.h"
+#include "Library/Source/Texture/Texture.h"
+
+using namespace qeltexture;
+
+namespace {
+
+/// @brief A texture of a format and size whose data is the given bytes (zero-padded to its size).
+CQELTexture makeTexture(uint64_t format, uint32_t w, uint32_t h, uint32_t d, const std::vector<unsigned char>& bytes,
+                        uint32_t levels = 1, uint32_t members = 1, uint32_t faces = 1,
+                        EQELTVariableType type = eQELTVarTypeUnsignedByteNorm)
+{
+    CQELTextureHeader header(format, h, w, d, levels, members, faces, eQELTCSpacelRGB, type, false);
+    std::vector<unsigned char> data(header.getDataSize(), 0);
+    std::memcpy(data.data(), bytes.data(), bytes.size() < data.size() ? bytes.size() : data.size());
+    return CQELTexture(header, data.data());
+}
+
+/// @brief The bytes of one level of a texture.
+std::vector<unsigned char> levelBytes(const CQELTexture& texture, uint32_t level = 0, uint32_t member = 0,
+                                      uint32_t face = 0)
+{
+    const unsigned char* data = texture.getDataPtr(level, member, face);
+    const uint32_t size = texture.getHeader().getDataSize(static_cast<int32_t>(level), false, false);
+    return data == nullptr ? std::vector<unsigned char>() : std::vector<unsigned char>(data, data + size);
+}
+
+/// @brief An RGBA8 pixel as four bytes.
+std::vector<unsigned char> rgba(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+{
+    return {r, g, b, a};
+}
+
+/// @brief Concatenates byte vectors.
+std::vector<unsigned char> join(std::initializer_list<std::vector<unsigned char>> parts)
+{
+    std::vector<unsigned char> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+const std::vector<unsigned char> W = {255, 255, 255, 255};
+const std::vector<unsigned char> B = {0, 0, 0, 255};
+
+} // namespace
+
+TEST(CodecDispatch, DecodesSmallCodecLevelsIntoTheirIntermediateLayouts)
+{
+    struct Case {
+        const char* name;
+        uint64_t format;
+        uint32_t w, h;
+        std::vector<unsigned char> data;
+        PixelType intermediate;
+        EQELTVariableType type;
+        std::vector<unsigned char> decoded;
+    };
+    const float one = 1.0f, quarter = 0.25f, zero = 0.0f;
+    std::vector<unsigned char> floats(12);
+    std::memcpy(&floats[0], &one, 4);
+    std::memcpy(&floats[4], &quarter, 4);
+    std::memcpy(&floats[8], &zero, 4);
+    const uint32_t rgb9e5 = 256u | (64u << 9) | (16u << 27);
+    const Case cases[] = {
+        // 1 bpp 3 x 1 decodes straight into the level: bits 0..2 of the row byte.
+        {"1bpp 3x1", eQELTPF_BW1bpp, 3, 1, {0x05}, QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm,
+         join({W, B, W})},
+        // RGBG of width 1 decodes through a 2 x 1 scratch buffer, one word a row.
+        {"RGBG 1x2", eQELTPF_RGBG8888, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}, QELStandard8PixelType,
+         eQELTVarTypeUnsignedByteNorm, join({rgba(1, 2, 3, 255), rgba(5, 6, 7, 255)})},
+        {"UYVY 2x1", eQELTPF_UYVY, 2, 1, {128, 16, 128, 235}, QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm,
+         join({B, W})},
+        {"RGB9E5 1x1", eQELTPF_SharedExponentR9G9B9E5, 1, 1,
+         {uint8_t(rgb9e5), uint8_t(rgb9e5 >> 8), uint8_t(rgb9e5 >> 16), uint8_t(rgb9e5 >> 24)},
+         PixelType('r', 'g', 'b', 0, 32, 32, 32, 0), eQELTVarTypeSignedFloat, floats},
+    };
+    for (const Case& c : cases) {
+        CQELTexture texture = makeTexture(c.format, c.w, c.h, 1, c.data);
+        bool complete = false;
+        EXPECT_EQ(DecompressNonTrivial(texture, &complete), c.decoded.size()) << c.name;
+        EXPECT_TRUE(complete) << c.name;
+        EXPECT_EQ(texture.getPixelType(), c.intermediate) << c.name;
+        EXPECT_EQ(texture.getChannelType(), c.type) << c.name;
+        EXPECT_EQ(texture.getWidth(), c.w);
+        EXPECT_EQ(levelBytes(texture), c.decoded) << c.name;
+    }
+}
+
+TEST(CodecDispatch, VisitsEveryLevelMemberAndFace)
+{
+    // RGBG 4 x 2 with 2 MIP levels (4 x 2, 2 x 1), 2 array members and 2 faces; every word holds
+    // the number of its surface so each decoded level shows where it came from.
+    CQELTextureHeader header(eQELTPF_RGBG8888, 2, 4, 1, 2, 2, 2);
+    CQELTexture texture(header);
+    for (uint32_t level = 0; level < 2; ++level)
+        for (uint32_t member = 0; member < 2; ++member)
+            for (uint32_t face = 0; face < 2; ++face) {
+                unsigned char* data = texture.getDataPtr(level, member, face);
+                const uint32_t size = header.getDataSize(static_cast<int32_t>(level), false, false);
+                std::memset(data, static_cast<int>(1 + level * 4 + member * 2 + face), size);
+            }
+    bool complete = false;
+    EXPECT_EQ(DecompressNonTrivial(texture, &complete), (4u * 2 * 4 + 2 * 1 * 4) * 4);
+    EXPECT_TRUE(complete);
+    for (uint32_t level = 0; level < 2; ++level)
+        for (uint32_t member = 0; member < 2; ++member)
+            for (uint32_t face = 0; face < 2; ++face) {
+                const std::vector<unsigned char> bytes = levelBytes(texture, level, member, face);
+                ASSERT_EQ(bytes.size(), level == 0 ? 32u : 8u);
+                const unsigned char v = static_cast<unsigned char>(1 + level * 4 + member * 2 + face);
+                for (size_t i = 0; i < bytes.size(); ++i)
+                    EXPECT_EQ(bytes[i], i % 4 == 3 ? 255 : v) << level << member << face << " byte " << i;
+            }
+}
+
+TEST(CodecDispatch, UndecodableLevelsAreZeroAndReported)
+{
+    struct Case {
+        const char* name;
+        uint64_t format;
+        uint32_t w, h, d;
+    };
+    const Case cases[] = {
+        {"DXT1 has no decoder", eQELTPF_DXT1, 4, 4, 1},
+        {"BC4 has no decoder", eQELTPF_BC4, 4, 4, 1},
+        {"a 2D codec decodes one depth slice", eQELTPF_RGBG8888, 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        CQELTexture texture = makeTexture(c.format, c.w, c.h, c.d, std::vector<unsigned char>(64, 0x5A));
+        bool complete = true;
+        DecompressNonTrivial(texture, &complete);
+        EXPECT_FALSE(complete) << c.name;
+        EXPECT_EQ(texture.getPixelType(), QELStandard8PixelType) << c.name;
+        const std::vector<unsigned char> bytes = levelBytes(texture);
+        ASSERT_EQ(bytes.size(), c.w * c.h * c.d * 4u) << c.name;
+        const size_t written = c.format == eQELTPF_RGBG8888 ? c.w * c.h * 4u : 0u;
+        for (size_t i = written; i < bytes.size(); ++i)
+            EXPECT_EQ(bytes[i], 0) << c.name << " byte " << i;
+    }
+}
+
+TEST(CodecDispatch, RefusesWhatItCannotHold)
+{
+    // A decoding whose size does not fit is refused; the texture is left as it was.
+    CQELTextureHeader huge(eQELTPF_SharedExponentR9G9B9E5, 32768, 32768);
+    CQELTexture texture(huge, nullptr);
+    bool complete = true;
+    EXPECT_EQ(DecompressNonTrivial(texture, &complete), 0u);
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(texture.getPixelType().PixelTypeID, uint64_t(eQELTPF_SharedExponentR9G9B9E5));
+
+    CQELTexture plain = makeTexture(QELStandard8PixelType.PixelTypeID, 1, 1, 1, W);
+    EXPECT_EQ(DecompressNonTrivial(plain, &complete), 0u) << "not compressed";
+    EXPECT_EQ(plain.getPixelType(), QELStandard8PixelType);
+    EXPECT_EQ(CompressNonTrivial(plain, QELStandard8PixelType, eCompressorQualityNormal), 0u);
+    EXPECT_EQ(plain.getPixelType(), QELStandard8PixelType);
+}
+
+TEST(CodecDispatch, EncodersGetSmallLevelsTiledToTheirFootprint)
+{
+    struct Case {
+        const char* name;
+        uint64_t target;
+        uint32_t w, h;
+        std::vector<unsigned char> pixels;
+        std::vector<unsigned char> encoded;
+    };
+    const Case cases[] = {
+        // 1 bpp 3 x 1 is encoded from 8 texels whose i-th is texel i mod 3: W B W W B W W B.
+        {"1bpp 3x1", eQELTPF_BW1bpp, 3, 1, join({W, B, W}), {0x6D}},
+        // RGBG 1 x 2: each row's pixel is paired with itself.
+        {"RGBG 1x2", eQELTPF_RGBG8888, 1, 2, join({rgba(1, 2, 3, 4), rgba(5, 6, 7, 8)}), {1, 2, 3, 2, 5, 6, 7, 6}},
+        {"GRGB 2x1", eQELTPF_GRGB8888, 2, 1, join({rgba(10, 20, 30, 40), rgba(50, 60, 70, 80)}), {20, 10, 60, 30}},
+        {"YUY2 2x1", eQELTPF_YUY2, 2, 1, join({B, W}), {16, 128, 235, 128}},
+    };
+    for (const Case& c : cases) {
+        CQELTexture texture = makeTexture(QELStandard8PixelType.PixelTypeID, c.w, c.h, 1, c.pixels);
+        EXPECT_EQ(CompressNonTrivial(texture, PixelType(c.target), eCompressorQualityNormal), c.encoded.size())
+            << c.name;
+        EXPECT_EQ(texture.getPixelType().PixelTypeID, c.target) << c.name;
+        EXPECT_EQ(levelBytes(texture), c.encoded) << c.name;
+    }
+}
+
+TEST(CodecDispatch, FormatsWithoutAnEncoderAddNothing)
+{
+    const uint64_t targets[] = {eQELTPF_QELTCI_2bpp_RGB, eQELTPF_QELTCII_4bpp, eQELTPF_ETC1, eQELTPF_ETC2_RGBA,
+                                eQELTPF_EAC_R11, eQELTPF_DXT1, eQELTPF_BC5, eQELTPF_BC7};
+    for (uint64_t target : targets) {
+        CQELTexture texture = makeTexture(QELStandard8PixelType.PixelTypeID, 4, 4, 1, std::vector<unsigned char>(64, 9));
+        EXPECT_EQ(CompressNonTrivial(texture, PixelType(target), eCompressorQualityNormal), 0u) << target;
+    }
+}
+
+TEST(CodecDispatch, ETCLevelsBelowOneBlockDecodeThroughScratch)
+{
+    // One ETC1 block in individual mode: both colours 0x88, table 0, every index 0 (modifier +2),
+    // so every texel is 138. A 2 x 2 level gets the first 4 texels (12 bytes of RGB8).
+    const std::vector<unsigned char> block = {0x88, 0x88, 0x88, 0x00, 0x00, 0x00, 0x00, 0x00};
+    CQELTexture texture = makeTexture(eQELTPF_ETC1, 2, 2, 1, block);
+    bool complete = false;
+    EXPECT_EQ(DecompressNonTrivial(texture, &complete), 12u);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(texture.getPixelType(), PixelType('r', 'g', 'b', 0, 8, 8, 8, 0));
+    EXPECT_EQ(levelBytes(texture), std::vector<unsigned char>(12, 138));
+}
+
+TEST(CodecDispatch, EACSignedFlagFollowsTheChannelType)
+{
+    // An R11 block whose signed and unsigned readings differ (base codeword 0x90).
+    const std::vector<unsigned char> block = {0x90, 0x3C, 0x24, 0x92, 0x49, 0x24, 0x92, 0x49};
+    struct Case {
+        EQELTVariableType type;
+        bool isSigned;
+        EQELTVariableType intermediate;
+    };
+    const Case cases[] = {{eQELTVarTypeSignedShortNorm, true, eQELTVarTypeSignedShortNorm},
+                          {eQELTVarTypeUnsignedShortNorm, false, eQELTVarTypeUnsignedShortNorm}};
+    std::vector<unsigned char> results[2];
+    for (int i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        CQELTexture texture = makeTexture(eQELTPF_EAC_R11, 4, 4, 1, block, 1, 1, 1, c.type);
+        DecompressNonTrivial(texture);
+        EXPECT_EQ(texture.getChannelType(), c.intermediate);
+        std::vector<unsigned char> expected(32);
+        ASSERT_EQ(ETCDecompress(block.data(), expected.data(), 4, 4, eQELTPF_EAC_R11, c.isSigned), 32u);
+        results[i] = levelBytes(texture);
+        EXPECT_EQ(results[i], expected);
+    }
+    EXPECT_NE(results[0], results[1]);
+}
