@@ -1,0 +1,222 @@
+#include "Library/Source/Texture/Texture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace qeltexture {
+
+namespace {
+
+/// @brief Lower-cases the ASCII letters of a copy of text.
+CQELTString lowerCased(const CQELTString& text)
+{
+    CQELTString copy(text);
+    copy.toLower();
+    return copy;
+}
+
+/// @brief The extension used to choose a reader: from the last '.' on, dot included, lower-cased;
+/// the whole path when it has no dot.
+CQELTString loadExtension(const CQELTString& path)
+{
+    const size_t dot = path.find_last_of('.');
+    return lowerCased(dot == CQELTString::npos ? path : path.substr(dot));
+}
+
+/// @brief The extension used to choose a writer: the text after the last '.', lower-cased; the
+/// whole path when it has no dot.
+CQELTString saveExtension(const CQELTString& path)
+{
+    const size_t dot = path.find_last_of('.');
+    return lowerCased(dot == CQELTString::npos ? path : path.substr(dot + 1));
+}
+
+/// @brief Closes a written file; when writing or closing failed, removes it. Returns the overall result.
+bool finishWrittenFile(FILE* file, const CQELTString& path, bool written)
+{
+    const bool closed = fclose(file) == 0;
+    if (written && closed)
+        return true;
+    remove(path.c_str());
+    return false;
+}
+
+} // namespace
+
+CQELTexture::CQELTexture() : m_stDataSize(0), m_pTextureData(nullptr) {}
+
+CQELTexture::CQELTexture(const CQELTextureHeader& sHeader, const void* pData)
+    : CQELTextureHeader(sHeader), m_stDataSize(0), m_pTextureData(nullptr)
+{
+    if (allocateTextureData() && pData)
+        memcpy(m_pTextureData, pData, static_cast<size_t>(m_stDataSize));
+}
+
+CQELTexture::CQELTexture(const char* filePath) : m_stDataSize(0), m_pTextureData(nullptr)
+{
+    if (!filePath)
+        return;
+    const CQELTString path(filePath);
+    FILE* file = fopen(filePath, "rb");
+    if (!file)
+        return;
+    const CQELTString extension = loadExtension(path);
+    bool loaded;
+    if (extension == ".ktx")
+        loaded = privateLoadKTXFile(file);
+    else if (extension == ".dds")
+        loaded = privateLoadDDSFile(file);
+    else if (extension == ".astc")
+        loaded = privateLoadASTCFile(file);
+    else
+        loaded = privateLoadQELFile(file);
+    fclose(file);
+    // A failed or short read never leaves a half-loaded texture behind.
+    if (!loaded || !m_pTextureData || m_stDataSize == 0)
+        resetTexture();
+}
+
+CQELTexture::CQELTexture(const CQELTString& filePath) : CQELTexture(filePath.c_str()) {}
+
+CQELTexture::CQELTexture(const void* pTexture, uint64_t textureSize) : m_stDataSize(0), m_pTextureData(nullptr)
+{
+    if (!privateLoadQELFromMemory(pTexture, textureSize) || !m_pTextureData || m_stDataSize == 0)
+        resetTexture();
+}
+
+CQELTexture::CQELTexture(const CQELTexture& texture)
+    : CQELTextureHeader(texture), m_stDataSize(0), m_pTextureData(nullptr)
+{
+    if (texture.m_pTextureData) {
+        m_pTextureData = new (std::nothrow) uint8_t[static_cast<size_t>(texture.m_stDataSize ? texture.m_stDataSize : 1)];
+        if (m_pTextureData) {
+            memcpy(m_pTextureData, texture.m_pTextureData, static_cast<size_t>(texture.m_stDataSize));
+            m_stDataSize = texture.m_stDataSize;
+        }
+    }
+}
+
+CQELTexture::~CQELTexture()
+{
+    delete[] m_pTextureData;
+}
+
+CQELTexture& CQELTexture::operator=(const CQELTexture& texture)
+{
+    if (&texture == this)
+        return *this;
+    uint8_t* fresh = nullptr;
+    if (texture.m_pTextureData) {
+        fresh = new (std::nothrow) uint8_t[static_cast<size_t>(texture.m_stDataSize ? texture.m_stDataSize : 1)];
+        if (!fresh)
+            return *this;
+        memcpy(fresh, texture.m_pTextureData, static_cast<size_t>(texture.m_stDataSize));
+    }
+    CQELTextureHeader::operator=(texture);
+    delete[] m_pTextureData;
+    m_pTextureData = fresh;
+    m_stDataSize = fresh ? texture.m_stDataSize : 0;
+    return *this;
+}
+
+void CQELTexture::resetTexture()
+{
+    delete[] m_pTextureData;
+    m_pTextureData = nullptr;
+    m_stDataSize = 0;
+    CQELTextureHeader::operator=(CQELTextureHeader());
+}
+
+bool CQELTexture::allocateTextureData(uint64_t maxBytes)
+{
+    delete[] m_pTextureData;
+    m_pTextureData = nullptr;
+    m_stDataSize = 0;
+    const uint64_t total = getDataSize64(-1, true, true);
+    if (total == 0 || total > 0xFFFFFFFFull || total > maxBytes)
+        return false;
+    // Zero-filled, so no byte of a texture is ever undefined.
+    m_pTextureData = new (std::nothrow) uint8_t[static_cast<size_t>(total)]();
+    if (!m_pTextureData)
+        return false;
+    m_stDataSize = total;
+    return true;
+}
+
+uint8_t* CQELTexture::getDataPtr(uint32_t MIPLevel, uint32_t arrayMember, uint32_t face) const
+{
+    if (MIPLevel == 0xFFFFFFFFu || MIPLevel >= getNumMIPLevels() || arrayMember >= getNumArrayMembers() ||
+        face >= getNumFaces() || !m_pTextureData)
+        return nullptr;
+    uint64_t offset = 0;
+    for (uint32_t level = 0; level < MIPLevel; ++level)
+        offset += getDataSize64(static_cast<int32_t>(level), true, true);
+    const uint64_t faceSize = getDataSize64(static_cast<int32_t>(MIPLevel), false, false);
+    const uint64_t memberSize = getDataSize64(static_cast<int32_t>(MIPLevel), false, true);
+    offset += uint64_t(arrayMember) * memberSize + uint64_t(face) * faceSize;
+    // A header changed after the data was made may describe more than the buffer holds.
+    if (offset > m_stDataSize || faceSize > m_stDataSize - offset)
+        return nullptr;
+    return m_pTextureData + offset;
+}
+
+void CQELTexture::addPaddingMetaData(uint32_t alignment)
+{
+    if (alignment < 2)
+        return;
+    const uint32_t size = (0u - 64u - getMetaDataSize()) % alignment;
+    MetaDataBlock block;
+    block.DevFOURCC = QELTEX_CURR_IDENT;
+    block.u32Key = eQELTMetaDataPadding;
+    if (size) {
+        block.Data = new (std::nothrow) uint8_t[size]();
+        if (!block.Data)
+            return;
+        block.u32DataSize = size;
+    }
+    addMetaData(block);
+}
+
+bool CQELTexture::saveFile(const CQELTString& filePath) const
+{
+    const CQELTString extension = saveExtension(filePath);
+    if (extension == "h") {
+        FILE* file = fopen(filePath.c_str(), "wb");
+        if (!file)
+            return false;
+        CQELTString name = QELTStringGetFileName(filePath);
+        const size_t dot = name.find_first_of('.');
+        if (dot != CQELTString::npos)
+            name = name.left(dot);
+        const bool written = privateSaveCHeaderFile(file, name);
+        return finishWrittenFile(file, filePath, written);
+    }
+    // Every other format needs data; refusing before opening leaves any existing file untouched.
+    if (!m_pTextureData || m_stDataSize == 0)
+        return false;
+    if (extension == "ktx" || extension == "dds") {
+        FILE* file = fopen(filePath.c_str(), "wb");
+        if (!file)
+            return false;
+        const bool written = extension == "ktx" ? privateSaveKTXFile(file) : privateSaveDDSFile(file);
+        return finishWrittenFile(file, filePath, written);
+    }
+    const CQELTString path = extension == "qel" ? filePath : filePath + ".qel";
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = privateSaveQELFile(file);
+    return finishWrittenFile(file, path, written);
+}
+
+bool CQELTexture::saveFileLegacyQEL(const CQELTString& filePath, ELegacyApi api) const
+{
+    FILE* file = fopen(filePath.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = privateSaveLegacyQELFile(file, api);
+    return finishWrittenFile(file, filePath, written);
+}
+
+} // namespace qeltexture

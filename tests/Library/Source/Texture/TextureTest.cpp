@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Library/Source/Texture/Texture.h"
+#include "tests/Library/Source/Texture/QELFileBytes.h"
+
+using namespace qeltexture;
+
+namespace {
+
+/// A scratch directory removed with its files at the end of each test.
+class TextureFiles : public ::testing::Test {
+protected:
+    /// @brief Creates the scratch directory.
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brindle_texture_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        m_dir = pattern;
+    }
+    /// @brief Removes the scratch directory and everything in it.
+    void TearDown() override
+    {
+        const std::string command = "rm -rf '" + m_dir + "'";
+        ASSERT_EQ(0, system(command.c_str()));
+    }
+    /// @brief A path inside the scratch directory.
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+    /// @brief True when the file exists.
+    static bool exists(const std::string& file) { return access(file.c_str(), F_OK) == 0; }
+    /// @brief The bytes of a file (empty when it cannot be read).
+    static std::vector<uint8_t> readAll(const std::string& file) { return qeltexture_test::readFileBytes(file); }
+    /// @brief Writes bytes to a file.
+    static void writeAll(const std::string& file, const std::vector<uint8_t>& bytes)
+    {
+        FILE* f = fopen(file.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        ASSERT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), f));
+        fclose(f);
+    }
+
+    std::string m_dir;
+};
+
+/// @brief A texture of the given header whose bytes count up from a seed.
+CQELTexture countingTexture(const CQELTextureHeader& header, uint8_t seed = 0)
+{
+    CQELTexture texture(header);
+    for (uint64_t i = 0; i < texture.getTextureDataSize(); ++i)
+        texture.getDataPtr()[i] = static_cast<uint8_t>(seed + i * 7);
+    return texture;
+}
+
+TEST(Texture, DefaultTextureHasNoData)
+{
+    const CQELTexture texture;
+    EXPECT_EQ(0u, texture.getTextureDataSize());
+    EXPECT_EQ(0u, texture.getDataSize());
+    EXPECT_EQ(nullptr, texture.getDataPtr(0, 0, 0));
+    EXPECT_EQ(51u, texture.getPixelType().PixelTypeID);
+}
+
+TEST(Texture, DataLayoutAndAddresses)
+{
+    const CQELTextureHeader header(QELStandard8PixelType.PixelTypeID, 4, 4, 1, 3, 2, 6);
+    const CQELTexture texture(header);
+    EXPECT_EQ(1008u, texture.getTextureDataSize());
+    EXPECT_EQ(1008u, texture.getDataSize());
+    uint8_t* base = texture.getDataPtr(0, 0, 0);
+    ASSERT_NE(nullptr, base);
+    struct Case {
+        uint32_t level, member, face;
+        long offset; ///< -1: null
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},     {0, 0, 1, 64},     {0, 1, 0, 384},    {1, 0, 0, 768},        {1, 1, 2, 896},
+        {2, 1, 5, 1004},  {3, 0, 0, -1},     {0, 2, 0, -1},     {0, 0, 6, -1},         {0xFFFFFFFFu, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        uint8_t* p = texture.getDataPtr(c.level, c.member, c.face);
+        if (c.offset < 0)
+            EXPECT_EQ(nullptr, p) << c.level << " " << c.member << " " << c.face;
+        else
+            EXPECT_EQ(c.offset, p - base) << c.level << " " << c.member << " " << c.face;
+    }
+    // New data is zero-filled.
+    for (uint32_t i = 0; i < 1008; ++i)
+        ASSERT_EQ(0, base[i]);
+}
+
+TEST(Texture, ConstructionCopyAndAssignmentAreDeep)
+{
+    const CQELTextureHeader header(QELStandard8PixelType.PixelTypeID, 2, 2);
+    const uint8_t pixels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    CQELTexture texture(header, pixels);
+    ASSERT_EQ(16u, texture.getTextureDataSize());
+    EXPECT_EQ(0, memcmp(pixels, texture.getDataPtr(), 16));
+    texture.setOrientation(eQELTOrientUp);
+
+    CQELTexture copy(texture);
+    CQELTexture assigned;
+    assigned = texture;
+    assigned = assigned;
+    texture.getDataPtr()[0] = 99;
+    texture.setOrientation(eQELTOrientLeft);
+    for (const CQELTexture* t : {&copy, &assigned}) {
+        ASSERT_EQ(16u, t->getTextureDataSize());
+        EXPECT_EQ(1, t->getDataPtr()[0]);
+        EXPECT_EQ(16, t->getDataPtr()[15]);
+        EXPECT_EQ(eQELTOrientUp, t->getHeader().getOrientation(eQELTAxisY));
+        EXPECT_EQ(0, t->getHeader().getOrientation(eQELTAxisX));
+    }
+    CQELTexture empty;
+    copy = empty;
+    EXPECT_EQ(0u, copy.getTextureDataSize());
+    EXPECT_EQ(nullptr, copy.getDataPtr());
+    const CQELTexture copyOfEmpty(empty);
+    EXPECT_EQ(0u, copyOfEmpty.getTextureDataSize());
+
+    // A header whose data does not fit 32 bits, or has no size, gives no data.
+    const CQELTexture huge(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 65536, 65536), pixels);
+    EXPECT_EQ(0u, huge.getTextureDataSize());
+    EXPECT_EQ(nullptr, huge.getDataPtr());
+    const CQELTexture noFormat(CQELTextureHeader(), pixels);
+    EXPECT_EQ(0u, noFormat.getTextureDataSize());
+}
+
+TEST(Texture, AddressesStayInsideTheBufferWhenTheHeaderGrows)
+{
+    CQELTexture texture(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2));
+    texture.setNumFaces(6);
+    texture.setWidth(64);
+    EXPECT_EQ(nullptr, texture.getDataPtr(0, 0, 5));
+    EXPECT_EQ(nullptr, texture.getDataPtr(0, 0, 0));
+}
+
+TEST(Texture, PaddingAlignsTheData)
+{
+    struct Case {
+        uint32_t metaDataBefore, alignment;
+        bool added;
+        uint32_t paddingSize;
+    };
+    const Case cases[] = {{0, 16, true, 0}, {15, 16, true, 1}, {15, 1, false, 0}, {15, 0, false, 0}, {3, 4, true, 1}};
+    for (const Case& c : cases) {
+        CQELTexture texture(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2));
+        if (c.metaDataBefore == 15)
+            texture.setOrientation(eQELTOrientUp);
+        else if (c.metaDataBefore == 3) {
+            MetaDataBlock odd;
+            odd.DevFOURCC = 0x99;
+            odd.u32Key = 1;
+            odd.Data = new uint8_t[3]();
+            odd.u32DataSize = 3;
+            texture.addMetaData(odd);
+            texture.addMetaData(odd);
+            EXPECT_EQ(15u, texture.getMetaDataSize());
+        }
+        texture.addPaddingMetaData(c.alignment);
+        EXPECT_EQ(c.added, texture.hasMetaData(QELTEX_CURR_IDENT, eQELTMetaDataPadding)) << c.alignment;
+        if (c.added) {
+            EXPECT_EQ(c.paddingSize, texture.getMetaData(QELTEX_CURR_IDENT, eQELTMetaDataPadding).u32DataSize);
+            EXPECT_EQ(0u, (52 + texture.getMetaDataSize()) % c.alignment);
+        }
+    }
+}
+
+TEST_F(TextureFiles, SaveChoosesTheWriterByExtension)
+{
+    const CQELTexture texture = countingTexture(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2));
+    struct Case {
+        const char* name;
+        const char* written; ///< the file that must exist afterwards
+    };
+    const Case cases[] = {
+        {"a.Qel", "a.Qel"},
+        {"b.QEL", "b.QEL"},
+        {"c.bin", "c.bin.qel"},
+        {"noext", "noext.qel"},
+        {"d.ktx2", "d.ktx2.qel"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(texture.saveFile(path(c.name).c_str())) << c.name;
+        EXPECT_TRUE(exists(path(c.written))) << c.name;
+        const CQELTexture loaded(path(c.written).c_str());
+        EXPECT_EQ(16u, loaded.getTextureDataSize()) << c.name;
+    }
+    EXPECT_FALSE(exists(path("a.Qel.qel")));
+    // A dotted directory name does not make an extension for saving: "dir.old/file" becomes
+    // "dir.old/file.qel".
+    ASSERT_EQ(0, system(("mkdir '" + path("dir.old") + "'").c_str()));
+    EXPECT_TRUE(texture.saveFile(path("dir.old/file").c_str()));
+    EXPECT_TRUE(exists(path("dir.old/file.qel")));
+    // KTX and DDS, in any case, never go to the native writer.
+    for (const char* name : {"e.KTX", "f.dds"}) {
+        texture.saveFile(path(name).c_str());
+        EXPECT_FALSE(exists(path(std::string(name) + ".qel"))) << name;
+    }
+    // A path without a dot is its own extension: the bare word "ktx" is a KTX file.
+    char previous[4096];
+    ASSERT_NE(nullptr, getcwd(previous, sizeof(previous)));
+    ASSERT_EQ(0, chdir(m_dir.c_str()));
+    texture.saveFile("ktx");
+    const bool nativeWritten = exists("ktx.qel");
+    ASSERT_EQ(0, chdir(previous));
+    EXPECT_FALSE(nativeWritten);
+    // The C header's array is named after the file, cut before its first dot.
+    EXPECT_TRUE(texture.saveFile(path("dir.old/tex.v1.h").c_str()));
+    const std::vector<uint8_t> header = readAll(path("dir.old/tex.v1.h"));
+    const std::string text(header.begin(), header.end());
+    EXPECT_NE(std::string::npos, text.find(" tex[]")) << text.substr(0, 200);
+    // A file that cannot be created fails.
+    EXPECT_FALSE(texture.saveFile(path("missing/dir/x.qel").c_str()));
+}
+
+TEST_F(TextureFiles, FailedWritesLeaveNoFile)
+{
+    // No data: refused before anything is written, an existing file stays as it was.
+    const CQELTexture empty;
+    writeAll(path("keep.qel"), {1, 2, 3});
+    EXPECT_FALSE(empty.saveFile(path("keep.qel").c_str()));
+    EXPECT_EQ(3u, readAll(path("keep.qel")).size());
+    EXPECT_FALSE(empty.saveFile(path("none.qel").c_str()));
+    EXPECT_FALSE(exists(path("none.qel")));
+
+    // A header changed after the data was made describes more than the buffer: the writer refuses
+    // and the file it began is removed.
+    CQELTexture grown = countingTexture(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2));
+    grown.setWidth(8);
+    EXPECT_FALSE(grown.saveFile(path("grown.qel").c_str()));
+    EXPECT_FALSE(exists(path("grown.qel")));
+    EXPECT_FALSE(grown.saveFileLegacyQEL(path("grown.legacy").c_str(), eOGL));
+    EXPECT_FALSE(exists(path("grown.legacy")));
+}
+
+TEST_F(TextureFiles, LoadChoosesTheReaderByExtension)
+{
+    const CQELTexture texture = countingTexture(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2));
+    ASSERT_TRUE(texture.saveFile(path("source.qel").c_str()));
+    const std::vector<uint8_t> bytes = readAll(path("source.qel"));
+    struct Case {
+        const char* name;
+        bool native;
+    };
+    const Case cases[] = {
+        {"t.png", true},     {"plain", true},     {"t.qel", true}, {"t.KTX", false},
+        {"t.tar.dds", false}, {"t.Astc", false}, {"t.ktx2", true},
+    };
+    for (const Case& c : cases) {
+        writeAll(path(c.name), bytes);
+        const CQELTexture loaded(path(c.name).c_str());
+        // A native container read by another reader is not recognised: no data.
+        EXPECT_EQ(c.native ? 16u : 0u, loaded.getTextureDataSize()) << c.name;
+        if (c.native) {
+            EXPECT_EQ(0, memcmp(texture.getDataPtr(), loaded.getDataPtr(), 16)) << c.name;
+        }
+    }
+    const CQELTexture byString(CQELTString(path("t.png").c_str()));
+    EXPECT_EQ(16u, byString.getTextureDataSize());
+    const CQELTexture missing(path("absent.qel").c_str());
+    EXPECT_EQ(0u, missing.getTextureDataSize());
+    const CQELTexture nullPath(static_cast<const char*>(nullptr));
+    EXPECT_EQ(0u, nullPath.getTextureDataSize());
+}
+
+} // namespace
