@@ -1,0 +1,187 @@
+#include "Compare/CompareTool.h"
+
+#include <csignal>
+#include <optional>
+
+#include "Compare/CommandLineArguments.h"
+#include "Compare/CompareCommands.h"
+#include "Compare/CompareStrings.h"
+#include "Compare/TextureLoader.h"
+#include "Image/QELBitmap.h"
+#include "Library/Source/Processing/Canvas.h"
+
+using namespace qeltexture;
+
+namespace {
+
+typedef CQELTArray<CQELTString> StringArray;
+
+/// @brief True when the option was given.
+bool found(const QELCommandLineParser& parser, const char* key)
+{
+    return parser.wasArgFound(CQELTString(key));
+}
+
+/// @brief The first parameter of an option, or the empty text.
+CQELTString firstParameter(const QELCommandLineParser& parser, const char* key)
+{
+    const StringArray* parameters = parser.getParameters(CQELTString(key));
+    if (parameters == nullptr || parameters->GetSize() == 0)
+        return CQELTString();
+    return (*parameters)[0];
+}
+
+/// @brief The help answer: one option's help, or the banner, the versions and the syntax list.
+bool answerHelp(QELCommandLineParser& parser, StringArray& results)
+{
+    const CQELTString topic = firstParameter(parser, "help");
+    if (!topic.empty()) {
+        const unsigned index = results.Append(CQELTString());
+        parser.getHelp(topic, results[index]);
+        return true;
+    }
+    results.Append(QELTStringFromFormattedStr("Brindle Compare %d.%d (Quellar SDK %s)", 4, 16, "16.1@3959323"));
+    results.Append(CQELTString("Using:"));
+    results.Append(QELTStringFromFormattedStr("\tBrindle Library %s", "4.16.0"));
+    results.Append(QELTStringFromFormattedStr("\t%s", CQELBitmap::getDependencyString(CQELBitmap::eJPEG)));
+    results.Append(QELTStringFromFormattedStr("\t%s", CQELBitmap::getDependencyString(CQELBitmap::ePNG)));
+    const unsigned index = results.Append(CQELTString());
+    return parser.getHelp(CQELTString(), results[index]);
+}
+
+/// @brief The metrics in their fixed order, from one pass over the two top surfaces.
+bool runMetrics(const QELCommandLineParser& parser, const CQELTexture& first, const CQELTexture& second,
+                StringArray& results)
+{
+    const bool all = found(parser, "allmetrics");
+    const bool wanted[5] = {all || found(parser, "maxdifference"), all || found(parser, "meanerror"),
+                            all || found(parser, "rmserror"), all || found(parser, "deviation"),
+                            all || found(parser, "psnr")};
+    if (!(wanted[0] || wanted[1] || wanted[2] || wanted[3] || wanted[4]))
+        return true;
+    const SurfaceDifferenceStatistics statistics = ComputeDifferenceStatistics(first, second, 0, 0, 0, wanted[3]);
+    bool r = true;
+    if (wanted[0])
+        r = qelcomparecommands::maxDifference(statistics, results) && r;
+    if (wanted[1])
+        r = qelcomparecommands::meanError(statistics, results) && r;
+    if (wanted[2])
+        r = qelcomparecommands::rootMeanSquareError(statistics, results) && r;
+    if (wanted[3])
+        r = qelcomparecommands::standardDeviation(statistics, results) && r;
+    if (wanted[4])
+        r = qelcomparecommands::peakSignalToNoise(statistics, results) && r;
+    return r;
+}
+
+/// @brief Writes each entry and a line break as plain text; false when the stream failed.
+bool writeEntries(FILE* stream, const StringArray& entries)
+{
+    for (unsigned i = 0; i < entries.GetSize(); ++i) {
+        std::fwrite(entries[i].c_str(), 1, entries[i].length(), stream);
+        std::fputc('\n', stream);
+    }
+    return !std::ferror(stream);
+}
+
+/// @brief Writes the log entries, the help hint and the given line breaks to the stream.
+void writeLog(FILE* stream, const StringArray& log, const char* lineBreaks)
+{
+    if (log.GetSize() == 0)
+        return;
+    writeEntries(stream, log);
+    std::fputs(CCompareStrings::CStrText(CCompareStrings::eSeeHelp), stream);
+    std::fputs(lineBreaks, stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+bool prepareTextures(CQELTexture& first, CQELTexture& second, bool* decoded)
+{
+    CTextureLoader loader;
+    const bool firstDecoded = loader.TidyTexture(first);
+    const bool secondDecoded = loader.TidyTexture(second);
+    if (decoded != nullptr) {
+        decoded[0] = firstDecoded;
+        decoded[1] = secondDecoded;
+    }
+    const uint32_t width = first.getWidth(0) > second.getWidth(0) ? first.getWidth(0) : second.getWidth(0);
+    const uint32_t height = first.getHeight(0) > second.getHeight(0) ? first.getHeight(0) : second.getHeight(0);
+    const uint32_t depth = first.getDepth(0) > second.getDepth(0) ? first.getDepth(0) : second.getDepth(0);
+    const bool firstResized = ResizeCanvas(first, width, height, depth, 0, 0, 0);
+    const bool secondResized = ResizeCanvas(second, width, height, depth, 0, 0, 0);
+    return firstResized && secondResized && firstDecoded && secondDecoded;
+}
+
+bool runCommands(QELCommandLineParser& parser, StringArray& log, StringArray& results)
+{
+    if (found(parser, "help") || parser.getArgsFound().GetSize() == 0)
+        return answerHelp(parser, results);
+
+    // The inputs are built in place: a texture is never copied on the comparison's road. The
+    // second is loaded only when the first was.
+    std::optional<CQELTexture> inputs[2];
+    const CCompareStrings::EStringVals missing[2] = {CCompareStrings::eMissingFirstInput,
+                                                     CCompareStrings::eMissingSecondInput};
+    bool r = true;
+    for (int i = 0; i < 2 && r; ++i) {
+        const char* key = commandLineArguments[i].key;
+        if (found(parser, key)) {
+            r = qelcomparecommands::loadInputFile(*parser.getParameters(CQELTString(key)), inputs[i], log);
+        } else {
+            log.Append(QELTStringFromFormattedStr(CCompareStrings::CStrText(missing[i]), key,
+                                                  commandLineArguments[i].syntax));
+            r = false;
+        }
+    }
+    if (r) {
+        bool decoded[2] = {true, true};
+        r = prepareTextures(*inputs[0], *inputs[1], decoded);
+        for (int i = 0; i < 2; ++i)
+            if (!decoded[i])
+                log.Append(QELTStringFromFormattedStr(CCompareStrings::CStrText(CCompareStrings::eUnableToDecode),
+                                                      firstParameter(parser, commandLineArguments[i].key).c_str()));
+    }
+
+    for (std::optional<CQELTexture>& input : inputs)
+        if (!input)
+            input.emplace();
+    const CQELTexture& first = *inputs[0];
+    const CQELTexture& second = *inputs[1];
+    if (r)
+        r = runMetrics(parser, first, second, results) && r;
+    // The difference images read the textures without changing them, so they work on the
+    // prepared textures themselves.
+    if (r && found(parser, "colourdiff"))
+        r = qelcomparecommands::writeDifferenceImage("colourdiff", first, second, parser, log) && r;
+    if (found(parser, "tolerancediff"))
+        r = qelcomparecommands::writeDifferenceImage("tolerancediff", first, second, parser, log) && r;
+    if (found(parser, "simpleblend"))
+        r = qelcomparecommands::writeDifferenceImage("simpleblend", first, second, parser, log) && r;
+
+    if (found(parser, "silent"))
+        log.SetSize(0);
+    return r;
+}
+
+int RunBrindleCompare(int argc, char** argv, FILE* out, FILE* err)
+{
+    StringArray log;
+    StringArray results;
+    QELCommandLineParser parser(commandLineArguments, kNumCommandLineArguments);
+    bool succeeded = parser.parseArguments(argc, argv, log);
+    if (succeeded)
+        succeeded = runCommands(parser, log, results);
+
+    if (!succeeded) {
+        writeLog(err, log, "\n");
+        return 1;
+    }
+    writeLog(err, log, "\n\n");
+    // A closed pipe must give a failed write, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    bool written = writeEntries(out, results);
+    written = (std::fflush(out) == 0) && written && !std::ferror(out);
+    return written ? 0 : 1;
+}
