@@ -2,6 +2,7 @@
 // and a routine that widens an RGB image to a width divisible by four. It shares no code with
 // the ETC image drivers and block decoders.
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
+#include "Tools/QELTByteReader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,11 +141,16 @@ bool expandToWidthDivByFour(uint8_t*& img, int width, int height, int& expandedw
         return false;
     }
     // Only pixels of whole bytes and a real image can be widened.
-    if (!img || width < 0 || height < 0 || bitrate <= 0 || (3 * bitrate) % 8 != 0) return false;
+    if (!img || width < 0 || height < 0 || bitrate <= 0) return false;
+    // Bits per pixel (3 x bits per channel) must be a whole number of bytes that fits an int.
+    const uint64_t pixelBits = 3 * static_cast<uint64_t>(bitrate);
+    if (pixelBits % 8 != 0 || pixelBits > 0x7FFFFFFFull) return false;
     const uint64_t newWidth = static_cast<uint64_t>(width) / 4 * 4 + 4;
-    const uint64_t pixelBytes = static_cast<uint64_t>(3 * bitrate) / 8;
-    const uint64_t bytes = static_cast<uint64_t>(height) * newWidth * pixelBytes;
-    if (newWidth > 0x7FFFFFFFull || bytes > SIZE_MAX) return false;
+    const uint64_t pixelBytes = pixelBits / 8;
+    uint64_t rowBytes = 0, bytes = 0;
+    if (newWidth > 0x7FFFFFFFull || QELTMulOverflows(newWidth, pixelBytes, rowBytes) ||
+        QELTMulOverflows(rowBytes, static_cast<uint64_t>(height), bytes) || bytes > SIZE_MAX)
+        return false;
     uint8_t* expanded = static_cast<uint8_t*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
     if (!expanded) {
         std::fputs("Could not allocate memory to expand width\n", stderr);

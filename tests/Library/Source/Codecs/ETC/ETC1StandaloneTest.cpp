@@ -98,10 +98,27 @@ TEST(ETC1Standalone, ExpandToWidthDivByFour)
     }
     std::free(img);
 
-    // Pixels that are not whole bytes are refused and the image is left alone.
-    img = static_cast<uint8_t*>(std::malloc(16));
-    uint8_t* before = img;
-    EXPECT_FALSE(expandToWidthDivByFour(img, 5, 1, nw, nh, 1));
-    EXPECT_EQ(img, before);
-    std::free(img);
+    // Pixels that are not whole bytes are refused and the image is left alone, and so are sizes
+    // whose pixel or buffer size does not fit (3 x bits per channel beyond an int, a buffer
+    // beyond 64 bits).
+    struct Refused {
+        const char* name;
+        int width, height, bitrate;
+    };
+    const Refused refused[] = {
+        {"1 bit per channel", 5, 1, 1},
+        {"3 x bits per channel beyond an int", 5, 1, 0x7FFFFFF8},
+        {"buffer beyond 64 bits", 0x7FFFFFFB, 0x7FFFFFFF, 0x2AAAAAA8},
+        {"buffer of exactly 3 x 2^64 bytes", 0x3FFFFFFF, 256, 0x20000000},
+    };
+    for (const Refused& r : refused) {
+        img = static_cast<uint8_t*>(std::malloc(16));
+        ASSERT_NE(img, nullptr);
+        uint8_t* before = img;
+        nw = nh = -1;
+        EXPECT_FALSE(expandToWidthDivByFour(img, r.width, r.height, nw, nh, r.bitrate)) << r.name;
+        EXPECT_EQ(img, before) << r.name;
+        EXPECT_EQ(nw, -1) << r.name;
+        std::free(img);
+    }
 }

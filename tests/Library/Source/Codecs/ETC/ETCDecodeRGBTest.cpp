@@ -140,6 +140,17 @@ TEST(ETCDecodeRGB, HBlock)
     stuff58bits(compact, w2, s1, s2);
     EXPECT_EQ(s1, w1);
 
+    // Colour 0 (1, 2, 3) below colour 1 (4, 5, 6): distance bit 0 is 0, so stored bits 1, 1 give
+    // index 6 (distance 41), not 7: paints (58, 75, 92), (0, 0, 10), (109, 126, 143), (27, 44, 61).
+    const uint32_t smallerFirst = (0x123u << 14) | (0x456u << 2) | 3u;
+    uint32_t w2s = 0;
+    for (int x = 0; x < 4; ++x) w2s = withIndex(w2s, x, 2, static_cast<unsigned int>(x));
+    stuff58bits(smallerFirst, w2s, s1, s2);
+    ASSERT_EQ(etcModeOf(s1, false), EEtcMode::H);
+    const PixelCase distance41[] = {
+        {0, 2, 58, 75, 92}, {1, 2, 0, 0, 10}, {2, 2, 109, 126, 143}, {3, 2, 27, 44, 61}};
+    expectPixels(s1, s2, distance41, 4, "H colour 0 smaller");
+
     // Equal colours: distance bit 0 is 1, so stored bits 0, 0 give index 1 (distance 6).
     const uint32_t equal = (0x555u << 14) | (0x555u << 2) | 0u;
     stuff58bits(equal, allIndices(0), s1, s2);

@@ -139,6 +139,75 @@ TEST(ETCDriver, EveryFormatEverySize)
     }
 }
 
+// Blocks whose texels all differ: every texel of a 6x7 image (2 x 2 blocks, the right and bottom
+// blocks partial) lands at its own position in the format's layout, block after block in row
+// order, as the block decoders place it in the padded 8x8 image.
+TEST(ETCDriver, TexelsLandAtTheirPositions)
+{
+    struct Case {
+        uint32_t format;
+        bool isSigned;
+    };
+    const Case cases[] = {{6, false}, {22, false}, {23, false}, {24, false},
+                          {25, false}, {25, true}, {26, false}, {26, true}};
+    const uint32_t w = 6, h = 7, pw = 8;
+    TestRng rng{0xD1CEu};
+    for (const Case& c : cases) {
+        int bpp, blockBytes;
+        formatSizes(c.format, bpp, blockBytes);
+        std::vector<uint8_t> src(4 * static_cast<size_t>(blockBytes));
+        for (uint8_t& b : src) b = static_cast<uint8_t>(rng.next());
+        // Reference: each block decoded in place in a padded 8x8 image.
+        uint8_t rgb[8 * 8 * 3], alpha[8 * 8];
+        uint16_t red[8 * 8], green[8 * 8];
+        for (int blk = 0; blk < 4; ++blk) {
+            const uint8_t* b = &src[static_cast<size_t>(blk) * blockBytes];
+            const int x0 = 4 * (blk % 2), y0 = 4 * (blk / 2);
+            auto word = [](const uint8_t* p) {
+                return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+            };
+            switch (c.format) {
+            case 6:
+            case 22: decompressBlockETC2(word(b), word(b + 4), rgb, pw, x0, y0); break;
+            case 23:
+                decompressBlockAlpha(b, alpha, pw, x0, y0, alphaTable);
+                decompressBlockETC2(word(b + 8), word(b + 12), rgb, pw, x0, y0);
+                break;
+            case 24: decompressBlockETC21BitAlpha(word(b), word(b + 4), rgb, alpha, pw, x0, y0); break;
+            case 25: decompressBlockAlpha16bit(b, red, pw, x0, y0, c.isSigned); break;
+            default:
+                decompressBlockAlpha16bit(b, red, pw, x0, y0, c.isSigned);
+                decompressBlockAlpha16bit(b + 8, green, pw, x0, y0, c.isSigned);
+                break;
+            }
+        }
+        std::vector<uint8_t> dst(static_cast<size_t>(w) * h * bpp + 16, 0xCD);
+        ASSERT_EQ(ETCDecompress(src.data(), src.size(), dst.data(), w, h, c.format, c.isSigned),
+                  w * h * bpp);
+        for (uint32_t y = 0; y < h; ++y) {
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint8_t* t = &dst[(static_cast<size_t>(y) * w + x) * bpp];
+                const uint32_t k = y * pw + x;
+                if (c.format == 25 || c.format == 26) {
+                    uint16_t s[2];
+                    std::memcpy(s, t, c.format == 26 ? 4 : 2);
+                    EXPECT_EQ(s[0], red[k]) << c.format << " " << x << "," << y;
+                    if (c.format == 26) {
+                        EXPECT_EQ(s[1], green[k]) << x << "," << y;
+                    }
+                } else {
+                    EXPECT_EQ(std::memcmp(t, &rgb[3 * k], 3), 0) << c.format << " " << x << "," << y;
+                    if (bpp == 4) {
+                        EXPECT_EQ(t[3], alpha[k]) << c.format << " " << x << "," << y;
+                    }
+                }
+            }
+        }
+        for (size_t i = static_cast<size_t>(w) * h * bpp; i < dst.size(); ++i)
+            ASSERT_EQ(dst[i], 0xCD) << c.format;
+    }
+}
+
 TEST(ETCDriver, SignedEAC)
 {
     // Base byte 0 with table 0, multiplier 0, index 0: -96 signed, 32 unsigned.
