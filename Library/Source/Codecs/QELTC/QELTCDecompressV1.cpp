@@ -3,8 +3,6 @@
 #include "Library/Source/Codecs/QELTC/QELTCBlockFormat.h"
 
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 
 namespace qeltexture {
 
@@ -144,22 +142,15 @@ int QELTDecompressQELTC(const void* pCompressedData, int iDo2bitMode, int iWidth
     const uint64_t blockCount = blocksX * blocksY; // both below 2^32 and powers of two
     const uint64_t bytesRead = blockCount * QELTC_BLOCK_BYTES;
     if (bytesRead > static_cast<uint64_t>(INT_MAX)) return 0;
-    // Texel bytes of the area: below 2^31 * 16 since every block covers at most 32 texels.
-    const uint64_t areaBytes = paddedW * paddedH * 4u;
-    if (areaBytes > static_cast<uint64_t>(SIZE_MAX)) return 0;
 
-    const bool bDirect = paddedW == static_cast<uint64_t>(iWidth) &&
-                         paddedH == static_cast<uint64_t>(iHeight);
-    unsigned char* pImage = pResultImage;
-    if (!bDirect) {
-        pImage = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(areaBytes)));
-        if (!pImage) return 0;
-    }
-
+    // The whole padded area is decoded, but only its top-left width x height texels are stored:
+    // the output is that corner, and no padded copy (up to 16 times the output for thin levels)
+    // is ever allocated.
     const uint8_t* pData = static_cast<const uint8_t*>(pCompressedData);
     const uint32_t X = static_cast<uint32_t>(blocksX);
     const uint32_t Y = static_cast<uint32_t>(blocksY);
-    const uint64_t stride = paddedW;
+    const uint64_t width = static_cast<uint64_t>(iWidth);
+    const uint64_t height = static_cast<uint64_t>(iHeight);
 
     ModulationArea area;
     Pixel128S colourA[32];
@@ -191,9 +182,11 @@ int QELTDecompressQELTC(const void* pCompressedData, int iDo2bitMode, int iWidth
 
             for (int y = 0; y < 4; ++y) {
                 const uint64_t row = (y < 2) ? uint64_t(py) * 4 + 2 + y : uint64_t(ry) * 4 + y - 2;
+                if (row >= height) continue;
                 for (int x = 0; x < W; ++x) {
                     const uint64_t col = (x < W / 2) ? uint64_t(px) * W + W / 2 + x
                                                      : uint64_t(qx) * W + x - W / 2;
+                    if (col >= width) continue;
                     const int32_t e = getModulationValues(area, x + W / 2, y + 2, bpp);
                     const Pixel128S& a = colourA[y * W + x];
                     const Pixel128S& b = colourB[y * W + x];
@@ -205,7 +198,7 @@ int QELTDecompressQELTC(const void* pCompressedData, int iDo2bitMode, int iWidth
                         weight = e - 10;
                         alpha = 0;
                     }
-                    unsigned char* pOut = pImage + (row * stride + col) * 4u;
+                    unsigned char* pOut = pResultImage + (row * width + col) * 4u;
                     pOut[0] = static_cast<unsigned char>((a.red * (8 - weight) + b.red * weight) / 8);
                     pOut[1] = static_cast<unsigned char>((a.green * (8 - weight) + b.green * weight) / 8);
                     pOut[2] = static_cast<unsigned char>((a.blue * (8 - weight) + b.blue * weight) / 8);
@@ -215,14 +208,6 @@ int QELTDecompressQELTC(const void* pCompressedData, int iDo2bitMode, int iWidth
         }
     }
 
-    if (!bDirect) {
-        const size_t rowBytes = static_cast<size_t>(iWidth) * 4u;
-        for (int y = 0; y < iHeight; ++y) {
-            std::memcpy(pResultImage + static_cast<size_t>(y) * rowBytes,
-                        pImage + static_cast<size_t>(y) * static_cast<size_t>(stride) * 4u, rowBytes);
-        }
-        std::free(pImage);
-    }
     return static_cast<int>(bytesRead);
 }
 

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <memory>
+#include <string>
 
 using namespace qeltctest;
 
@@ -72,6 +73,60 @@ TEST(AmtcDecompressTest, HardPunchThroughTexelTakesItsLocalPaletteEntry)
     EXPECT_EQ(At(out, 8, 5, 3), kGreen);
     // P's own texel is decoded as standard: colour A at weight 0.
     EXPECT_EQ(At(out, 8, 2, 2), kRed);
+}
+
+TEST(AmtcDecompressTest, LocalPaletteCoversEveryTexelAndValueOfTheHardWindow)
+{
+    // Eight opaque colours, one per corner of the RGB cube, so every palette entry is told apart.
+    enum Entry { Pa, Pb, Sa, Sb, Qa, Qb, Ra, Rb };
+    const RGBA colours[8] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {255, 255, 255, 255}, {0, 0, 0, 255},
+                             {0, 0, 255, 255},   {255, 255, 0, 255}, {255, 0, 255, 255},   {0, 255, 255, 255}};
+    // Opaque version-2 colour word from the 0/1 channels of A and B (A's blue is 4 bits).
+    const auto word = [&colours](Entry a, Entry b, bool hard, bool punch) {
+        const auto bit = [&colours](Entry e, int c) { return colours[e][c] ? 1u : 0u; };
+        return 0x80000000u | bit(b, 0) * 31u << 26 | bit(b, 1) * 31u << 21 | bit(b, 2) * 31u << 16 |
+               (hard ? 0x8000u : 0u) | bit(a, 0) * 31u << 10 | bit(a, 1) * 31u << 5 | bit(a, 2) * 15u << 1 |
+               (punch ? 1u : 0u);
+    };
+    // Entry by row r = (y + 2) mod 4, column c = (x + 2) mod 4 and stored value, r = c = 0 unused.
+    const Entry map[4][4][4] = {
+        {{Pa, Pa, Pa, Pa}, {Pa, Pb, Qa, Qb}, {Pa, Pb, Qa, Qb}, {Pa, Pb, Qa, Qb}},
+        {{Pa, Pb, Ra, Rb}, {Pa, Pb, Qa, Rb}, {Pa, Pb, Qa, Qb}, {Sa, Pb, Qa, Qb}},
+        {{Pa, Pb, Ra, Rb}, {Pa, Pb, Ra, Rb}, {Pa, Sb, Ra, Qb}, {Sa, Sb, Qa, Qb}},
+        {{Pa, Pb, Ra, Rb}, {Pa, Sb, Ra, Rb}, {Sa, Sb, Ra, Rb}, {Sa, Sb, Ra, Qb}},
+    };
+    const int standardWeights[4] = {0, 3, 5, 8};
+    for (bool qStandard : {false, true}) {
+        for (uint32_t v = 0; v < 4; ++v) {
+            SCOPED_TRACE(std::string(qStandard ? "Q standard" : "all punch-through") + ", value " +
+                         std::to_string(v));
+            const uint32_t modulation = v * 0x55555555u;
+            const std::vector<uint8_t> data = Blocks({{modulation, word(Pa, Pb, true, true)},
+                                                      {modulation, word(Qa, Qb, false, !qStandard)},
+                                                      {modulation, word(Ra, Rb, false, true)},
+                                                      {modulation, word(Sa, Sb, false, true)}});
+            std::vector<uint8_t> out(8 * 8 * 4);
+            ASSERT_EQ(qeltc_decompress(data.data(), out.data(), 8, 8, 1, 0), 1);
+            const int w = standardWeights[v];
+            for (int y = 2; y < 6; ++y) {
+                for (int x = 2; x < 6; ++x) {
+                    RGBA want;
+                    if (x == 2 && y == 2) {
+                        want = Blend(colours[Pa], colours[Pb], w); // P's own texel: standard weights
+                    } else if (qStandard && x >= 4 && y < 4) {
+                        want = Blend(colours[Qa], colours[Qb], w); // a standard block keeps its colours
+                    } else {
+                        want = colours[map[y - 2][x - 2][v]];
+                    }
+                    EXPECT_EQ(At(out, 8, uint32_t(x), uint32_t(y)), want) << x << "," << y;
+                }
+            }
+            // Texel (0, 0) lies in the hard block, but its top-left block is S: no hard path there.
+            if (v == 2) {
+                EXPECT_EQ(At(out, 8, 0, 0), (RGBA{0, 0, 0, 0}));
+            }
+        }
+    }
 }
 
 TEST(AmtcDecompressTest, TwoBitHardRegionUsesOwnColoursButAveragedWeights)
