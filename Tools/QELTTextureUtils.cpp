@@ -29,20 +29,6 @@ const uint8_t kFootprint[51][3] = {
 
 const uint64_t kSaturated = ~0ull;
 
-/// @brief a * b, saturating at the largest 64-bit value.
-uint64_t mulSat(uint64_t a, uint64_t b)
-{
-    uint64_t r;
-    return qeltexture::QELTMulOverflows(a, b, r) ? kSaturated : r;
-}
-
-/// @brief a + b, saturating at the largest 64-bit value.
-uint64_t addSat(uint64_t a, uint64_t b)
-{
-    uint64_t r;
-    return qeltexture::QELTAddOverflows(a, b, r) ? kSaturated : r;
-}
-
 /// @brief A dimension at a MIP level: shifted right by the level, at least 1 (levels of 32 and more give 1).
 uint64_t levelDimension(uint32_t size, uint32_t level)
 {
@@ -64,9 +50,9 @@ uint64_t levelBits(const QELTextureHeaderV3& header, uint32_t level)
         h = (h + y - 1) / y * y;
         d = (d + z - 1) / z * z;
         if (pixelFormat >= eQELTPF_ASTC_4x4 && pixelFormat <= eQELTPF_ASTC_6x6x6)
-            return mulSat(mulSat(mulSat(w / x, h / y), d / z), 128);
+            return QELTMulSaturated(QELTMulSaturated(QELTMulSaturated(w / x, h / y), d / z), 128);
     }
-    return mulSat(mulSat(mulSat(w, h), d), QELTGetBitsPerPixel(pixelFormat));
+    return QELTMulSaturated(QELTMulSaturated(QELTMulSaturated(w, h), d), QELTGetBitsPerPixel(pixelFormat));
 }
 
 } // namespace
@@ -99,17 +85,17 @@ uint64_t QELTGetTextureDataSize64(const QELTextureHeaderV3& header, int32_t MIPL
         const uint32_t count = header.u32MIPMapCount;
         const uint32_t direct = count < 33 ? count : 33;
         for (uint32_t level = 0; level < direct; ++level)
-            bits = addSat(bits, levelBits(header, level));
+            bits = QELTAddSaturated(bits, levelBits(header, level));
         if (count > direct)
-            bits = addSat(bits, mulSat(levelBits(header, 33), count - direct));
+            bits = QELTAddSaturated(bits, QELTMulSaturated(levelBits(header, 33), count - direct));
     } else {
         bits = levelBits(header, static_cast<uint32_t>(MIPLevel));
     }
     uint64_t bytes = bits == kSaturated ? kSaturated : bits / 8;
     if (allFaces)
-        bytes = mulSat(bytes, header.u32NumFaces);
+        bytes = QELTMulSaturated(bytes, header.u32NumFaces);
     if (allSurfaces)
-        bytes = mulSat(bytes, header.u32NumSurfaces);
+        bytes = QELTMulSaturated(bytes, header.u32NumSurfaces);
     return bytes;
 }
 

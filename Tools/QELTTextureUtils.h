@@ -3,6 +3,7 @@
 // the legacy code map and header conversion kept beside them.
 #include <cstdint>
 
+#include "Tools/QELTByteReader.h"
 #include "Tools/QELTMap.h"
 
 struct QELTextureHeaderV3;
@@ -35,6 +36,21 @@ void QELTConvertOldTextureHeaderToV3(const QEL_Texture_Header* legacyHeader, QEL
                                      qeltexture::CQELTMap<unsigned int, qeltexture::CQELTMap<unsigned int, MetaDataBlock> >* metaData);
 
 namespace qeltexture {
+
+/// @brief a + b, saturating at the largest 64-bit value (size sums that must never wrap into range).
+inline uint64_t QELTAddSaturated(uint64_t a, uint64_t b)
+{
+    uint64_t r;
+    return QELTAddOverflows(a, b, r) ? ~0ull : r;
+}
+
+/// @brief a * b, saturating at the largest 64-bit value.
+inline uint64_t QELTMulSaturated(uint64_t a, uint64_t b)
+{
+    uint64_t r;
+    return QELTMulOverflows(a, b, r) ? ~0ull : r;
+}
+
 using ::QELTGetBitsPerPixel;
 using ::QELTGetFormatMinDims;
 using ::QELTGetTextureDataSize;

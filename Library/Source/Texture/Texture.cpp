@@ -149,12 +149,18 @@ uint8_t* CQELTexture::getDataPtr(uint32_t MIPLevel, uint32_t arrayMember, uint32
     if (MIPLevel == 0xFFFFFFFFu || MIPLevel >= getNumMIPLevels() || arrayMember >= getNumArrayMembers() ||
         face >= getNumFaces() || !m_pTextureData)
         return nullptr;
+    // Levels from 32 on are all 1 x 1 x 1 and the same size, so a hostile level count costs at most
+    // 33 size computations instead of one per level. Sums saturate, so they never wrap into range.
+    const uint32_t direct = MIPLevel < 33 ? MIPLevel : 33;
     uint64_t offset = 0;
-    for (uint32_t level = 0; level < MIPLevel; ++level)
-        offset += getDataSize64(static_cast<int32_t>(level), true, true);
+    for (uint32_t level = 0; level < direct; ++level)
+        offset = QELTAddSaturated(offset, getDataSize64(static_cast<int32_t>(level), true, true));
+    if (MIPLevel > direct)
+        offset = QELTAddSaturated(offset, QELTMulSaturated(getDataSize64(33, true, true), MIPLevel - direct));
     const uint64_t faceSize = getDataSize64(static_cast<int32_t>(MIPLevel), false, false);
     const uint64_t memberSize = getDataSize64(static_cast<int32_t>(MIPLevel), false, true);
-    offset += uint64_t(arrayMember) * memberSize + uint64_t(face) * faceSize;
+    offset = QELTAddSaturated(offset, QELTAddSaturated(QELTMulSaturated(arrayMember, memberSize),
+                                                       QELTMulSaturated(face, faceSize)));
     // A header changed after the data was made may describe more than the buffer holds.
     if (offset > m_stDataSize || faceSize > m_stDataSize - offset)
         return nullptr;

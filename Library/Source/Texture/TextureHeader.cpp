@@ -285,7 +285,9 @@ void CQELTextureHeader::setBumpMap(float bumpScale, CQELTString bumpOrder)
 
 bool CQELTextureHeader::isBumpMap() const
 {
-    return hasMetaData(QELTEX_CURR_IDENT, eQELTMetaDataBumpData);
+    // A block shorter than its scale and order fields counts as absent, as its getters treat it.
+    const MetaDataBlock* block = findMetaData(QELTEX_CURR_IDENT, eQELTMetaDataBumpData);
+    return block && block->Data && block->u32DataSize >= 8;
 }
 
 float CQELTextureHeader::getBumpMapScale() const
@@ -319,7 +321,7 @@ void CQELTextureHeader::setTextureAtlas(const float* pAtlasData, uint32_t dataSi
 uint32_t CQELTextureHeader::getNumTextureAtlasMembers() const
 {
     const MetaDataBlock* block = findMetaData(QELTEX_CURR_IDENT, eQELTMetaDataTextureAtlasCoords);
-    if (!block || m_sHeader.u32MIPMapCount == 0)
+    if (!block || !block->Data || m_sHeader.u32MIPMapCount == 0)
         return 0;
     if (getWidth(0) <= 1 && getHeight(0) <= 1 && getDepth(0) <= 1)
         return 0;

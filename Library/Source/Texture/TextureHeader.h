@@ -172,7 +172,7 @@ public:
     EQELTOrientation getOrientation(EQELTAxis axis) const;
     /// @brief Stores the bump-map block: the scale and up to four characters of channel order.
     void setBumpMap(float bumpScale, CQELTString bumpOrder);
-    /// @brief True when a bump-map block is held.
+    /// @brief True when a complete (8-byte) bump-map block is held.
     bool isBumpMap() const;
     /// @brief The bump-map scale, 0 when there is no (complete) bump-map block.
     float getBumpMapScale() const;

@@ -14,6 +14,10 @@ namespace qeltexture {
 
 namespace {
 
+/// Most metadata blocks a file may hold. Every block added searches those before it, so an
+/// unbounded count lets a small hostile file cost minutes and gigabytes; real files hold a few.
+const uint32_t kMaxMetaDataBlocks = 4096;
+
 /// @brief Reads the 52-byte version-3 record field by field; false when it is short.
 bool readHeaderV3(QELTByteReader& reader, QELTextureHeaderV3& header)
 {
@@ -101,7 +105,10 @@ bool CQELTexture::privateLoadQEL(QELTByteReader& reader)
     // Blocks while the bytes taken stay below the declared metadata size; a block that would end
     // beyond it is not taken and ends the loop.
     uint64_t taken = 0;
+    uint32_t blocks = 0;
     while (taken < declaredMetaData) {
+        if (blocks++ == kMaxMetaDataBlocks)
+            return false;
         MetaDataBlock block;
         block.DevFOURCC = reader.readU32();
         block.u32Key = reader.readU32();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "Library/Source/Texture/LegacyQEL.h"
@@ -178,6 +179,52 @@ TEST(LegacyQEL, WritingMapByFamily)
             << std::hex << c.format << std::dec << " api " << c.api;
 }
 
+TEST(LegacyQEL, EveryReadableCodeWritesBackInItsFamily)
+{
+    // Each family writes its own codes back from what they read, except the pairs that are not
+    // inverse: codes read with another channel type or channel than they are written from, and the
+    // codes never produced.
+    const uint32_t none = 0xFFFFFFFFu;
+    struct Family {
+        ELegacyApi api;
+        uint32_t first1, last1, first2, last2, first3, last3;
+        std::vector<std::pair<uint32_t, uint32_t> > exceptions;
+    };
+    const Family families[] = {
+        {eOGLES, 16, 29, 54, 54, 1, 0, {{22, none}, {23, none}}},
+        {eOGLES2, 16, 29, 54, 54, 1, 0, {{22, none}, {23, none}}},
+        {eOGL, 16, 29, 54, 54, 1, 0, {{22, none}, {23, none}}},
+        {eD3DM, 0, 13, 32, 53, 64, 70,
+         {{0, none}, {1, none}, {2, none}, {3, none}, {6, none}, {7, none}, {8, none}, {9, none}, {10, 70}, {11, 69},
+          {52, none}}},
+        {eDX9, 0, 13, 32, 53, 64, 70,
+         {{0, none}, {1, none}, {2, none}, {3, none}, {6, none}, {7, none}, {8, none}, {9, none}, {10, 70}, {11, 69},
+          {52, none}}},
+        {eDX10, 80, 137, 1, 0, 1, 0, {{98, 97}, {123, 119}, {124, none}, {125, none}}},
+        {eOVG, 144, 181, 1, 0, 1, 0, {{170, none}, {178, none}}},
+    };
+    for (const Family& family : families) {
+        for (uint32_t code = 0; code < 256; ++code) {
+            const bool own = (code >= family.first1 && code <= family.last1) ||
+                             (code >= family.first2 && code <= family.last2) ||
+                             (code >= family.first3 && code <= family.last3);
+            PixelType format;
+            EQELTColourSpace space;
+            EQELTVariableType type;
+            bool pm;
+            MapLegacyEnumToNewFormat(code, format, space, type, pm);
+            if (!own || format.PixelTypeID == 51)
+                continue;
+            uint32_t expected = code;
+            for (const auto& e : family.exceptions)
+                if (e.first == code)
+                    expected = e.second;
+            EXPECT_EQ(expected, MapNewFormatToLegacyEnum(format, space, type, pm, family.api))
+                << "code " << code << " family " << family.api;
+        }
+    }
+}
+
 TEST(LegacyQEL, ReadsVersionTwoAndOne)
 {
     Bytes v2 = legacyHeader(true, 4, 2, 0, 18);
@@ -343,6 +390,12 @@ TEST(LegacyQEL, DamagedLegacyFilesFailCleanly)
     put32(unknownCode, 0);
     for (const Bytes* file : {&hugeSurfaces, &hugeSize, &unknownCode})
         EXPECT_EQ(0u, load(*file).getTextureDataSize());
+    // 65536 levels of 1 x 1: every level is addressed without summing all the levels before it.
+    Bytes longChain = legacyHeader(true, 1, 1, 0xFFFF, 18 | 0x100, 1);
+    longChain.resize(52 + 4 * 65536, 0x5A);
+    const CQELTexture chain = load(longChain);
+    ASSERT_EQ(4u * 65536, chain.getTextureDataSize());
+    EXPECT_EQ(chain.getDataPtr() + 4 * 65535, chain.getDataPtr(65535, 0, 0));
     for (size_t byte = 0; byte < 52; ++byte)
         for (int bit = 0; bit < 8; ++bit) {
             Bytes flipped = valid;

@@ -255,7 +255,17 @@ TEST(TextureHeader, ShortStandardBlocksCountAsAbsent)
         EXPECT_EQ(0u, x + y + z);
         EXPECT_EQ(0.0f, header.getBumpMapScale());
         EXPECT_STREQ("", header.getBumpMapOrder().c_str());
+        EXPECT_FALSE(header.isBumpMap());
     }
+    // An atlas block that declares a size without holding bytes has no members to read.
+    CQELTextureHeader atlas(QELStandard8PixelType.PixelTypeID, 4, 4);
+    MetaDataBlock sizeOnly;
+    sizeOnly.DevFOURCC = QELTEX_CURR_IDENT;
+    sizeOnly.u32Key = eQELTMetaDataTextureAtlasCoords;
+    sizeOnly.u32DataSize = 16;
+    atlas.addMetaData(sizeOnly);
+    EXPECT_EQ(nullptr, atlas.getTextureAtlasData());
+    EXPECT_EQ(0u, atlas.getNumTextureAtlasMembers());
     CQELTextureHeader cube(QELStandard8PixelType.PixelTypeID, 4, 4, 1, 1, 1, 6);
     cube.addMetaData(blockOf(QELTEX_CURR_IDENT, eQELTMetaDataCubeMapOrder, 2, 'X'));
     EXPECT_STREQ("XX", cube.getCubeMapOrder().c_str());

@@ -262,6 +262,27 @@ TEST(TextureQEL, DamagedFilesAreRefusedCleanly)
     EXPECT_EQ(0u, nullImage.getTextureDataSize());
 }
 
+TEST(TextureQEL, MetaDataBlockCountIsBounded)
+{
+    // Each block costs a search of those before it: a file of a million empty blocks (12 MB)
+    // would take minutes and gigabytes to load, so more than 4096 blocks are refused.
+    struct Case {
+        uint32_t blocks;
+        bool distinctFourCCs;
+        bool loads;
+    };
+    const Case cases[] = {{4096, false, true}, {4097, false, false}, {4097, true, false}};
+    for (const Case& c : cases) {
+        Bytes file = headerV3(QELStandard8PixelType.PixelTypeID, 1, 1, 12 * c.blocks);
+        for (uint32_t i = 0; i < c.blocks; ++i)
+            putBlock(file, c.distinctFourCCs ? i : 7u, c.distinctFourCCs ? 7u : i, {});
+        putCounting(file, 4);
+        const CQELTexture texture = loadBoth(file);
+        EXPECT_EQ(c.loads ? 4u : 0u, texture.getTextureDataSize()) << c.blocks;
+        EXPECT_EQ(c.loads ? 12u * c.blocks : 0u, texture.getMetaDataSize()) << c.blocks;
+    }
+}
+
 TEST(TextureQEL, TruncatedAndBitFlippedCopiesFailCleanly)
 {
     CQELTexture texture(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 4, 2, 1, 2, 1, 1));

@@ -140,6 +140,26 @@ TEST(Texture, AddressesStayInsideTheBufferWhenTheHeaderGrows)
     EXPECT_EQ(nullptr, texture.getDataPtr(0, 0, 0));
 }
 
+TEST(Texture, AddressesOfLongLevelChains)
+{
+    // Every level from 32 on is 1 x 1: 100 levels of a 2 x 1 texture take 8 + 99 * 4 bytes, and
+    // level L starts at 8 + (L - 1) * 4.
+    CQELTexture texture(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 1, 2, 1, 100, 1, 2));
+    ASSERT_EQ(2u * (8 + 99 * 4), texture.getTextureDataSize());
+    uint8_t* base = texture.getDataPtr();
+    struct Case {
+        uint32_t level, face;
+        long offset;
+    };
+    const Case cases[] = {{1, 0, 16}, {32, 1, 16 + 31 * 8 + 4}, {33, 0, 16 + 32 * 8}, {99, 1, 16 + 98 * 8 + 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.offset, texture.getDataPtr(c.level, 0, c.face) - base) << c.level;
+    // A hostile level count costs no more than a short one: the address lies beyond the buffer.
+    texture.setNumMIPLevels(0xFFFFFFFFu);
+    EXPECT_EQ(nullptr, texture.getDataPtr(0xFFFFFFFEu, 0, 0));
+    EXPECT_EQ(base + 16, texture.getDataPtr(1, 0, 0));
+}
+
 TEST(Texture, PaddingAlignsTheData)
 {
     struct Case {
