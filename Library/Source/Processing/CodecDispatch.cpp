@@ -3,7 +3,9 @@
 // format's block footprint is decoded through a scratch buffer of the footprint (except for the
 // codecs that handle small sizes themselves) and its first texels copied out. Encoders get a
 // level at least one footprint large: a smaller level is tiled (texel (i, j, k) of the padded
-// copy is texel (i mod w, j mod h, k mod d)).
+// copy is texel (i mod w, j mod h, k mod d)). Signed EAC is two's complement in the codec and
+// sign and magnitude in the intermediate layout (the signed short channel type), so its samples
+// are rewritten on the way in both directions.
 #include "Library/Source/Processing/CodecDispatch.h"
 
 #include <cstdlib>
@@ -24,6 +26,37 @@ namespace {
 bool isASTCFormat(uint64_t id)
 {
     return id >= eQELTPF_ASTC_4x4 && id <= eQELTPF_ASTC_6x6x6;
+}
+
+/// @brief Rewrites 16-bit two's-complement samples in place as sign-and-magnitude codes (sign in
+/// bit 15, magnitude below), the form in which the signed short channel types hold their values.
+/// Signed EAC decodes to two's complement; without this a negative sample would read as a value
+/// near zero (0x8EE4, -28956, would read as -0.116 instead of -0.884).
+void twosComplementToSignMagnitude(unsigned char* samples, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i, samples += 2) {
+        const int32_t value = static_cast<int16_t>(static_cast<uint16_t>(samples[0] | (samples[1] << 8)));
+        if (value >= 0)
+            continue;
+        const int32_t magnitude = -value > 0x7FFF ? 0x7FFF : -value;
+        const uint32_t code = 0x8000u | static_cast<uint32_t>(magnitude);
+        samples[0] = static_cast<unsigned char>(code);
+        samples[1] = static_cast<unsigned char>(code >> 8);
+    }
+}
+
+/// @brief Rewrites 16-bit sign-and-magnitude codes in place as two's-complement samples, the form
+/// the signed EAC encoder reads (the inverse of twosComplementToSignMagnitude).
+void signMagnitudeToTwosComplement(unsigned char* samples, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i, samples += 2) {
+        const uint32_t code = static_cast<uint32_t>(samples[0] | (samples[1] << 8));
+        if ((code & 0x8000u) == 0)
+            continue;
+        const uint32_t sample = (0x10000u - (code & 0x7FFFu)) & 0xFFFFu;
+        samples[0] = static_cast<unsigned char>(sample);
+        samples[1] = static_cast<unsigned char>(sample >> 8);
+    }
 }
 
 /// @brief Decodes one level with the decoder of its format id; the bytes written, 0 on failure
@@ -96,7 +129,8 @@ uint32_t encodeLevel(uint64_t id, const unsigned char* source, unsigned char* de
         return ASTCCompress(source, destination, pw, ph, pd, bx, by, bz, quality);
     }
     // QELTC (ids 0 to 5) and ETC/EAC (ids 6, 22 to 26): no encoder is available in this library
-    // yet; DXT/BC and unknown ids have none at all. Nothing is encoded.
+    // yet (the caller has already turned signed EAC samples into two's complement for it); DXT/BC
+    // and unknown ids have none at all. Nothing is encoded.
     return 0;
 }
 
@@ -161,8 +195,11 @@ uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded)
                     // Nothing of a failed decoding is kept.
                     complete = false;
                     std::memset(target, 0, levelBytes);
-                } else if (useScratch) {
-                    std::memcpy(target, scratch, levelBytes);
+                } else {
+                    if (useScratch)
+                        std::memcpy(target, scratch, levelBytes);
+                    if (isSigned && (id == eQELTPF_EAC_R11 || id == eQELTPF_EAC_RG11))
+                        twosComplementToSignMagnitude(target, levelBytes / 2u);
                 }
                 // Codecs other than ASTC decode one depth slice; the others stay zero.
                 if (d > 1 && !isASTCFormat(id))
@@ -190,6 +227,8 @@ uint32_t CompressNonTrivial(CQELTexture& texture, PixelType targetFormat, ECompr
     const uint64_t id = targetFormat.PixelTypeID;
     const uint64_t texelBytes = texture.getBitsPerPixel() / 8u;
     const bool forceOpaque = id == eQELTPF_QELTCI_2bpp_RGB || id == eQELTPF_QELTCI_4bpp_RGB;
+    // The signed EAC encoder reads two's-complement samples; the intermediate holds sign and magnitude.
+    const bool isSigned = isSignedChannelType(texture.getChannelType());
     uint32_t minX = 1, minY = 1, minZ = 1;
     QELTGetFormatMinDims(id, minX, minY, minZ);
 
@@ -226,6 +265,8 @@ uint32_t CompressNonTrivial(CQELTexture& texture, PixelType targetFormat, ECompr
                     for (uint64_t t = 0; t < texels; ++t)
                         input[t * 4 + 3] = 255;
                 }
+                if (isSigned && (id == eQELTPF_EAC_R11 || id == eQELTPF_EAC_RG11))
+                    signMagnitudeToTwosComplement(input, texels * texelBytes / 2u);
                 sum += encodeLevel(id, input, target, pw, ph, pd, quality);
                 std::free(padded);
             }

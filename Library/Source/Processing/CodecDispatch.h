@@ -29,8 +29,9 @@ inline bool isSignedChannelType(EQELTVariableType type)
 /// @brief Replaces a compressed texture by its decoding in the format's intermediate layout and
 /// returns the sum of the decoders' byte counts (wrapping). Levels that could not be decoded (no
 /// decoder, a failed decoder, depth slices a 2D codec does not cover) are zero; allDecoded, when
-/// given, tells whether every level was decoded whole. A texture that is not compressed, or whose
-/// decoding cannot be allocated, is left unchanged (0, not all decoded).
+/// given, tells whether every level was decoded whole. Signed EAC samples are stored as the
+/// sign-and-magnitude codes of the signed short channel type. A texture that is not compressed, or
+/// whose decoding cannot be allocated, is left unchanged (0, not all decoded).
 uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded = nullptr);
 
 /// @brief Replaces a texture held in the intermediate layout of a compressed target by its

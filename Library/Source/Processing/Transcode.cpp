@@ -5,6 +5,7 @@
 #include "Library/Source/Processing/Transcode.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Library/Source/Processing/CodecDispatch.h"
 #include "Library/Source/Processing/Dither.h"
@@ -95,7 +96,7 @@ bool ditherTexture(CQELTexture& texture, PixelType target, CPixelEncoder& source
             for (uint32_t level = 0; level < work.getNumMIPLevels(); ++level)
                 Dither(work.getDataPtr(level, member, face), target, work.getWidth(level), work.getHeight(level),
                        work.getDepth(level));
-    texture = work;
+    texture = std::move(work);
     sourceEncoder = rgba8;
     return true;
 }
@@ -263,12 +264,17 @@ bool Transcode(CQELTexture& texture, PixelType targetFormat, EQELTVariableType c
     if (targetFormat.PixelTypeID == eQELTPF_NumCompressedPFs)
         return false;
 
-    // An encoding works on a copy: the caller's texture is replaced only when it succeeds.
+    // An encoding works on a copy when decoding or dithering would change the texture first: the
+    // caller's texture is replaced only when the encoding succeeds. Otherwise the texture is only
+    // read until then and needs no copy.
     const bool encodes = targetFormat.isCompressed();
+    const bool dithers =
+        doDither && QELTGetBitsPerPixel(targetFormat.PixelTypeID) < 32 && ditherChangesData(targetFormat);
     CQELTexture copy;
-    if (encodes)
+    const bool works = encodes && (texture.getPixelType().isCompressed() || dithers);
+    if (works)
         copy = texture;
-    CQELTexture& subject = encodes ? copy : texture;
+    CQELTexture& subject = works ? copy : texture;
     if (subject.getDataPtr() == nullptr)
         return false;
 
@@ -294,7 +300,7 @@ bool Transcode(CQELTexture& texture, PixelType targetFormat, EQELTVariableType c
 
     // Dithering only when some target channel has 1 to 7 bits: otherwise the detour through RGBA8
     // would only lose precision.
-    if (doDither && QELTGetBitsPerPixel(targetFormat.PixelTypeID) < 32 && ditherChangesData(targetFormat)) {
+    if (dithers) {
         if (!ditherTexture(subject, targetFormat, sourceEncoder))
             return false;
         currentFormat = subject.getPixelType();
@@ -328,10 +334,10 @@ bool Transcode(CQELTexture& texture, PixelType targetFormat, EQELTVariableType c
         const uint32_t expected = converted.getDataSize();
         if (expected == 0 || written != expected || converted.getPixelType() != targetFormat)
             return false; // the caller's texture is kept
-        texture = converted;
+        texture = std::move(converted);
         return true;
     }
-    subject = converted;
+    subject = std::move(converted);
     return result;
 }
 

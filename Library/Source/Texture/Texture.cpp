@@ -85,6 +85,38 @@ CQELTexture::CQELTexture(const void* pTexture, uint64_t textureSize) : m_stDataS
         resetTexture();
 }
 
+CQELTexture::CQELTexture(const CQELTextureHeader& sHeader, uint8_t* pOwnedData, uint64_t ownedSize)
+    : CQELTextureHeader(sHeader), m_stDataSize(0), m_pTextureData(nullptr)
+{
+    const uint64_t total = getDataSize64(-1, true, true);
+    if (pOwnedData && total != 0 && total <= 0xFFFFFFFFull && ownedSize == total) {
+        m_pTextureData = pOwnedData;
+        m_stDataSize = total;
+    } else {
+        delete[] pOwnedData;
+    }
+}
+
+CQELTexture::CQELTexture(CQELTexture&& texture) noexcept
+    : CQELTextureHeader(texture), m_stDataSize(texture.m_stDataSize), m_pTextureData(texture.m_pTextureData)
+{
+    texture.m_pTextureData = nullptr;
+    texture.resetTexture();
+}
+
+CQELTexture& CQELTexture::operator=(CQELTexture&& texture) noexcept
+{
+    if (&texture == this)
+        return *this;
+    CQELTextureHeader::operator=(texture);
+    delete[] m_pTextureData;
+    m_pTextureData = texture.m_pTextureData;
+    m_stDataSize = texture.m_stDataSize;
+    texture.m_pTextureData = nullptr;
+    texture.resetTexture();
+    return *this;
+}
+
 CQELTexture::CQELTexture(const CQELTexture& texture)
     : CQELTextureHeader(texture), m_stDataSize(0), m_pTextureData(nullptr)
 {

@@ -28,12 +28,19 @@ public:
     /// @brief Loads a whole native container file image of the given size from memory; a missing,
     /// unknown or damaged image gives a texture of data size 0.
     CQELTexture(const void* pTexture, uint64_t textureSize);
+    /// @brief A deep copy of the header that takes over pOwnedData, a buffer allocated with array new
+    /// holding the header's total data size; a buffer of another size is freed and gives no data.
+    CQELTexture(const CQELTextureHeader& sHeader, uint8_t* pOwnedData, uint64_t ownedSize);
     /// @brief A deep copy of header, metadata and data.
     CQELTexture(const CQELTexture& texture);
+    /// @brief Takes over the header and data of texture, which is left without data.
+    CQELTexture(CQELTexture&& texture) noexcept;
     /// @brief Frees the data (the header frees its metadata).
     ~CQELTexture();
     /// @brief Replaces this texture by a deep copy of texture (assignment to itself changes nothing).
     CQELTexture& operator=(const CQELTexture& texture);
+    /// @brief Replaces this texture by texture's header and data, leaving texture without data.
+    CQELTexture& operator=(CQELTexture&& texture) noexcept;
 
     /// @brief The texture as its header.
     const CQELTextureHeader& getHeader() const { return *this; }

@@ -499,13 +499,13 @@ protected:
 
     /// @brief Encodes and decodes one level; the decoded RGBA8 pixels (empty on failure).
     std::vector<unsigned char> roundTrip(const std::vector<unsigned char>& rgba, uint32_t w, uint32_t h, uint32_t d,
-                                         uint32_t format)
+                                         uint32_t format, int quality = 2)
     {
         uint8_t bx = 0, by = 0, bz = 0;
         EXPECT_TRUE(getASTCBlockSize(format, bx, by, bz));
         const uint32_t size = ((w + bx - 1) / bx) * ((h + by - 1) / by) * ((d + bz - 1) / bz) * 16;
         std::vector<unsigned char> blocks(size);
-        EXPECT_EQ(ASTCCompress(rgba.data(), blocks.data(), w, h, d, bx, by, bz, 2), size);
+        EXPECT_EQ(ASTCCompress(rgba.data(), blocks.data(), w, h, d, bx, by, bz, quality), size);
         std::vector<unsigned char> decoded(rgba.size() + 4, 0xEE);
         EXPECT_EQ(ASTCDecompress(blocks.data(), decoded.data(), w, h, d, format), rgba.size());
         EXPECT_EQ(decoded[rgba.size()], 0xEE);
@@ -560,5 +560,46 @@ TEST_F(RealASTCEnc, RoundTripsGreyGreyAlphaOddRGBAndVolumes)
                 EXPECT_NEAR(decoded[i + 3], rgba[i + 3], 12) << c.name << " texel " << i / 4;
             }
         }
+    }
+}
+
+TEST_F(RealASTCEnc, EveryFootprintRoundTrips)
+{
+    // Every 2D and 3D ASTC format id, on a smooth opaque gradient that is not a whole number of
+    // blocks in any direction (a 3D footprint also over two depth slices).
+    for (uint32_t format = eQELTPF_ASTC_4x4; format <= eQELTPF_ASTC_6x6x6; ++format) {
+        uint8_t bx = 0, by = 0, bz = 0;
+        ASSERT_TRUE(getASTCBlockSize(format, bx, by, bz));
+        const uint32_t w = 7, h = 5, d = bz == 1 ? 1 : 2;
+        std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * d * 4);
+        for (size_t t = 0; t < rgba.size() / 4; ++t) {
+            const uint32_t x = static_cast<uint32_t>(t % w), y = static_cast<uint32_t>(t / w % h);
+            const uint32_t z = static_cast<uint32_t>(t / (w * h));
+            rgba[t * 4 + 0] = static_cast<unsigned char>(80 + 6 * x + 4 * z);
+            rgba[t * 4 + 1] = static_cast<unsigned char>(120 + 5 * y);
+            rgba[t * 4 + 2] = static_cast<unsigned char>(60 + 3 * x + 3 * y);
+            rgba[t * 4 + 3] = 255;
+        }
+        const std::vector<unsigned char> decoded = roundTrip(rgba, w, h, d, format);
+        ASSERT_EQ(decoded.size(), rgba.size()) << "format " << format;
+        EXPECT_GE(psnr(rgba, decoded), 30.0) << "format " << format;
+    }
+}
+
+TEST_F(RealASTCEnc, EveryQualityEncodes)
+{
+    // Qualities 0 to 4 select the presets, anything else the medium one; all of them run.
+    const uint32_t w = 8, h = 8;
+    std::vector<unsigned char> rgba(w * h * 4);
+    for (size_t t = 0; t < w * h; ++t) {
+        rgba[t * 4 + 0] = static_cast<unsigned char>(30 + 20 * (t % w));
+        rgba[t * 4 + 1] = static_cast<unsigned char>(200 - 15 * (t / w));
+        rgba[t * 4 + 2] = 90;
+        rgba[t * 4 + 3] = static_cast<unsigned char>(255 - 10 * (t % w));
+    }
+    for (int quality : {0, 1, 2, 3, 4, 5, -1}) {
+        const std::vector<unsigned char> decoded = roundTrip(rgba, w, h, 1, eQELTPF_ASTC_4x4, quality);
+        ASSERT_EQ(decoded.size(), rgba.size()) << "quality " << quality;
+        EXPECT_GE(psnr(rgba, decoded), 30.0) << "quality " << quality;
     }
 }

@@ -66,6 +66,11 @@ TEST(RGBG, OtherFormatIdsAreRefusedWithoutWriting)
         EXPECT_EQ(RGBGCompress(pixels, out, 2, 1, format), 0u);
         EXPECT_EQ(RGBGDecompress(pixels, out, 2, 1, format), 0u);
     }
+    // Sizes whose byte counts do not fit 32 bits, and empty sizes, are refused without writing.
+    for (uint32_t size : {65536u, 0u}) {
+        EXPECT_EQ(RGBGCompress(pixels, out, size, size, eQELTPF_RGBG8888), 0u) << size;
+        EXPECT_EQ(RGBGDecompress(pixels, out, size, size, eQELTPF_GRGB8888), 0u) << size;
+    }
     for (unsigned char b : out)
         EXPECT_EQ(b, 7);
 }

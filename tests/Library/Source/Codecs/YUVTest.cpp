@@ -98,5 +98,11 @@ TEST(YUV, OtherFormatIdsAreRefused)
         EXPECT_EQ(YUVCompress(pixels, out, 2, 1, format), 0u);
         EXPECT_EQ(YUVDecompress(pixels, out, 2, 1, format), 0u);
     }
-    EXPECT_EQ(out[0], 7);
+    // Sizes whose byte counts do not fit 32 bits, and empty sizes, are refused without writing.
+    for (uint32_t size : {65536u, 0u}) {
+        EXPECT_EQ(YUVCompress(pixels, out, size, size, eQELTPF_UYVY), 0u) << size;
+        EXPECT_EQ(YUVDecompress(pixels, out, size, size, eQELTPF_YUY2), 0u) << size;
+    }
+    for (unsigned char b : out)
+        EXPECT_EQ(b, 7);
 }

@@ -9,6 +9,7 @@
 
 #include "Library/Source/Codecs/ETC/ETC.h"
 #include "Library/Source/Processing/CodecDispatch.h"
+#include "Library/Source/Texture/PixelEncoder.h"
 #include "Library/Source/Texture/Texture.h"
 
 using namespace qeltexture;
@@ -235,8 +236,50 @@ TEST(CodecDispatch, EACSignedFlagFollowsTheChannelType)
         EXPECT_EQ(texture.getChannelType(), c.intermediate);
         std::vector<unsigned char> expected(32);
         ASSERT_EQ(ETCDecompress(block.data(), expected.data(), 4, 4, eQELTPF_EAC_R11, c.isSigned), 32u);
+        if (c.isSigned) {
+            // The intermediate holds signed samples as sign and magnitude.
+            for (size_t i = 0; i < expected.size(); i += 2) {
+                const int16_t sample = static_cast<int16_t>(expected[i] | (expected[i + 1] << 8));
+                const uint16_t code = sample < 0 ? static_cast<uint16_t>(0x8000 | -sample) : static_cast<uint16_t>(sample);
+                expected[i] = static_cast<unsigned char>(code);
+                expected[i + 1] = static_cast<unsigned char>(code >> 8);
+            }
+        }
         results[i] = levelBytes(texture);
         EXPECT_EQ(results[i], expected);
     }
     EXPECT_NE(results[0], results[1]);
+}
+
+TEST(CodecDispatch, SignedEACSamplesReachTheIntermediateAsSignAndMagnitudeCodes)
+{
+    // Signed EAC decodes to two's-complement samples, but the signed short normalised channel type
+    // of the intermediate layout holds sign-and-magnitude codes. Red: base byte -127 (base value
+    // -1016), multiplier 1, table 0, every index 7 (modifier 14 x 8 = 112): v = -904, magnitude
+    // 32 x 904 + (904 >> 5) = 28956, so the code is 0x8000 | 28956 = 0xF11C (two's complement
+    // would be 0x8EE4). Green: base byte 127 (1016), multiplier 0, every index 0 (modifier -3):
+    // v = 1013, sample 32 x 1013 + (1013 >> 5) = 32447 = 0x7EBF, positive and unchanged.
+    const std::vector<unsigned char> block = {0x81, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0x7F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    struct Case {
+        const char* name;
+        uint32_t w, h; // a whole block, and a level below the footprint (through the scratch buffer)
+    };
+    for (const Case& c : {Case{"4x4", 4, 4}, Case{"2x1", 2, 1}}) {
+        CQELTexture texture = makeTexture(eQELTPF_EAC_RG11, c.w, c.h, 1, block, 1, 1, 1, eQELTVarTypeSignedShortNorm);
+        bool complete = false;
+        EXPECT_EQ(DecompressNonTrivial(texture, &complete), c.w * c.h * 4u) << c.name;
+        EXPECT_TRUE(complete) << c.name;
+        ASSERT_EQ(texture.getChannelType(), eQELTVarTypeSignedShortNorm);
+        std::vector<unsigned char> expected;
+        for (uint32_t t = 0; t < c.w * c.h; ++t)
+            expected.insert(expected.end(), {0x1C, 0xF1, 0xBF, 0x7E});
+        EXPECT_EQ(levelBytes(texture), expected) << c.name;
+
+        // Read through the pixel encoder, the red sample is the negative value it stands for.
+        CPixelEncoder encoder(texture.getPixelType(), texture.getChannelType());
+        ASSERT_TRUE(encoder.OverwriteColourData(texture.getDataPtr()));
+        EXPECT_FLOAT_EQ(encoder.GetChannelFloat(eRed), -(28956.0f / 32768.0f)) << c.name;
+        EXPECT_FLOAT_EQ(encoder.GetChannelFloat(eGreen), 32447.0f / 32767.0f) << c.name;
+    }
 }

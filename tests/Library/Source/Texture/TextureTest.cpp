@@ -131,6 +131,35 @@ TEST(Texture, ConstructionCopyAndAssignmentAreDeep)
     EXPECT_EQ(0u, noFormat.getTextureDataSize());
 }
 
+TEST(Texture, MovesAndAdoptionHandOverTheBuffer)
+{
+    CQELTextureHeader header(QELStandard8PixelType.PixelTypeID, 2, 2);
+    header.setOrientation(eQELTOrientUp);
+    uint8_t* owned = new uint8_t[16];
+    for (int i = 0; i < 16; ++i)
+        owned[i] = static_cast<uint8_t>(i + 1);
+    CQELTexture adopted(header, owned, 16);
+    EXPECT_EQ(owned, adopted.getDataPtr()); // taken over, not copied
+    EXPECT_EQ(eQELTOrientUp, adopted.getHeader().getOrientation(eQELTAxisY));
+
+    CQELTexture moved(std::move(adopted));
+    EXPECT_EQ(owned, moved.getDataPtr());
+    EXPECT_EQ(0u, adopted.getTextureDataSize()); // the source is left without data
+    EXPECT_EQ(nullptr, adopted.getDataPtr());
+
+    CQELTexture target(header, static_cast<const void*>(nullptr));
+    target = std::move(moved);
+    EXPECT_EQ(owned, target.getDataPtr());
+    EXPECT_EQ(16, target.getDataPtr()[15]);
+    EXPECT_EQ(eQELTOrientUp, target.getHeader().getOrientation(eQELTAxisY));
+    EXPECT_EQ(nullptr, moved.getDataPtr());
+
+    // A buffer whose size is not the header's is freed (the sanitizer build sees a leak otherwise).
+    const CQELTexture wrongSize(header, new uint8_t[8], 8);
+    EXPECT_EQ(0u, wrongSize.getTextureDataSize());
+    EXPECT_EQ(nullptr, wrongSize.getDataPtr());
+}
+
 TEST(Texture, AddressesStayInsideTheBufferWhenTheHeaderGrows)
 {
     CQELTexture texture(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2));
