@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Library/Source/Codecs/ASTC.h"
 #include "Library/Source/Codecs/ETC/ETC.h"
@@ -208,7 +209,7 @@ uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded)
             }
         }
     }
-    texture = decoded;
+    texture = std::move(decoded);
     if (allDecoded != nullptr)
         *allDecoded = complete;
     return sum;
@@ -272,7 +273,7 @@ uint32_t CompressNonTrivial(CQELTexture& texture, PixelType targetFormat, ECompr
             }
         }
     }
-    texture = encoded;
+    texture = std::move(encoded);
     return sum;
 }
 
