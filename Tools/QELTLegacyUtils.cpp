@@ -25,23 +25,20 @@ void QELTTextureDeTwiddle(uint32_t& u, uint32_t& v, uint32_t index)
     }
 }
 
-namespace {
-
-/// @brief True when n is a power of two (1 included).
-bool isPowerOfTwo(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
-
-} // namespace
-
 void QELTTextureLoadTiled(uint8_t* destination, uint32_t destinationWidth, uint32_t destinationHeight,
                           const uint8_t* source, uint32_t sourceWidth, uint32_t sourceHeight,
                           uint32_t elementSize, bool twiddled)
 {
     const uint64_t count = static_cast<uint64_t>(destinationWidth) * destinationHeight;
     if (count == 0 || !destination || !source || sourceWidth == 0 || sourceHeight == 0) return;
-    // A twiddled index addresses a square power-of-two texture only; any other source would be
-    // read past its end.
-    if (twiddled && (sourceWidth != sourceHeight || !isPowerOfTwo(sourceWidth) || sourceWidth > 0x10000u))
-        return;
+    // The twiddled index grows with each coordinate (only their low 16 bits count), so the
+    // largest one is that of the last column and row; a source it would overrun is refused.
+    if (twiddled) {
+        uint32_t largest = 0;
+        QELTTextureTwiddle(largest, sourceWidth - 1 < 0xFFFFu ? sourceWidth - 1 : 0xFFFFu,
+                           sourceHeight - 1 < 0xFFFFu ? sourceHeight - 1 : 0xFFFFu);
+        if (largest >= static_cast<uint64_t>(sourceWidth) * sourceHeight) return;
+    }
 
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t from = 0;

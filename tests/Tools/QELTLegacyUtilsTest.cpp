@@ -51,6 +51,16 @@ TEST(QELTLegacyUtils, LoadTiledRepeatsTheSourceInTwiddledOrder)
     for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(dst[i], i & 3) << i;
 }
 
+TEST(QELTLegacyUtils, LoadTiledTwiddlesFromSourcesWhoseIndicesStayInside)
+{
+    // A 2 x 4 source: x mod 2 drops bit 3 of the destination index, y mod 4 keeps the rest, so
+    // destination element i takes source element i & 7, and no index reaches past the 8 elements.
+    const uint8_t source[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    std::vector<uint8_t> dst(16, 0xEE);
+    QELTTextureLoadTiled(dst.data(), 4, 4, source, 2, 4, 1, true);
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(dst[i], i & 7) << i;
+}
+
 TEST(QELTLegacyUtils, LoadTiledRefusesSourcesItCannotAddress)
 {
     std::vector<uint8_t> dst(16, 0xEE);
@@ -58,7 +68,8 @@ TEST(QELTLegacyUtils, LoadTiledRefusesSourcesItCannotAddress)
     QELTTextureLoadTiled(dst.data(), 4, 4, source, 0, 2, 1, false); // width 0
     QELTTextureLoadTiled(dst.data(), 4, 4, source, 2, 0, 1, true);  // height 0
     QELTTextureLoadTiled(dst.data(), 4, 4, source, 4, 2, 1, true);  // twiddled 4 x 2 reaches index 11
-    QELTTextureLoadTiled(dst.data(), 4, 4, source, 3, 3, 1, true);  // not a power of two
+    QELTTextureLoadTiled(dst.data(), 4, 4, source, 3, 3, 1, true);  // twiddled 3 x 3 reaches index 12
+    QELTTextureLoadTiled(dst.data(), 4, 4, source, 1, 4, 1, true);  // twiddled 1 x 4 reaches index 5
     QELTTextureLoadTiled(dst.data(), 0, 4, source, 2, 2, 1, false); // nothing to fill
     for (uint8_t b : dst) EXPECT_EQ(b, 0xEE);
 }

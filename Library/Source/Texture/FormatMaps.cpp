@@ -270,7 +270,8 @@ const D3DRow kD3DRows[] = {
     D(27, layout("rgb", 3, 3, 2), 0, 8, 8),
     D(28, layout("a", 8), 0, 8, 8),
     D(29, layout("argb", 8, 3, 3, 2), 4, 8, 8),
-    D(30, layout("argb", 4, 4, 4, 4), kNone, kNone, 8),
+    // X4R4G4B4 leaves its top four bits unused: they are no alpha.
+    D(30, layout("xrgb", 4, 4, 4, 4), kNone, kNone, 8),
     D(31, layout("abgr", 2, 10, 10, 10), 8, kNone, 8),
     D(32, layout("abgr", 8, 8, 8, 8), kNone, kNone, 8),
     D(33, layout("xbgr", 8, 8, 8, 8), kNone, kNone, 8),

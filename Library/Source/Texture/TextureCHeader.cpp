@@ -40,6 +40,22 @@ private:
     bool m_bOk;
 };
 
+/// @brief The array name made a valid C identifier: every character but an ASCII letter, digit or
+/// underscore becomes '_', a leading digit gets a '_' before it, and an empty name becomes "_".
+CQELTString identifierOf(const CQELTString& name)
+{
+    CQELTString identifier;
+    const char* text = name.c_str();
+    const size_t length = name.length();
+    if (length == 0 || (text[0] >= '0' && text[0] <= '9')) identifier += "_";
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        identifier += keep ? c : '_';
+    }
+    return identifier;
+}
+
 } // namespace
 
 bool CQELTexture::privateSaveCHeaderFile(FILE* pFile, CQELTString arrayName) const
@@ -56,7 +72,7 @@ bool CQELTexture::privateSaveCHeaderFile(FILE* pFile, CQELTString arrayName) con
     out.text("#endif\n");
     out.text("\n");
     out.text("A8BIT ");
-    out.text(arrayName.c_str());
+    out.text(identifierOf(arrayName).c_str());
     out.text("[] = {");
     out.text("\n/* Header */\n");
 
@@ -88,8 +104,10 @@ bool CQELTexture::privateSaveCHeaderFile(FILE* pFile, CQELTString arrayName) con
                     for (uint8_t v : b) out.byte(v);
                     out.text("\n");
                 }
-                for (uint32_t i = 0; block.Data && i < block.u32DataSize; ++i) {
-                    out.byte(block.Data[i]);
+                // A block holding a size without bytes is written as zeros, as the native
+                // container writes it.
+                for (uint32_t i = 0; i < block.u32DataSize && out.ok(); ++i) {
+                    out.byte(block.Data ? block.Data[i] : 0);
                     if (i % 32 == 31) out.text("\n");
                 }
                 out.text("\n");

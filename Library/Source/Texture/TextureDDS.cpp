@@ -241,7 +241,9 @@ bool CQELTexture::privateSaveDDSFile(FILE* pFile) const
     dwFlags |= compressed ? DDSD_LINEARSIZE : DDSD_PITCH;
     if (levels > 1) dwFlags |= DDSD_MIPMAPCOUNT;
     if (depth > 1) dwFlags |= DDSD_DEPTH;
-    const uint64_t pitch = compressed ? total : (uint64_t(width) * getBitsPerPixel() + 7) / 8;
+    // The pitch of an uncompressed row, or the bytes of the top level (one member, one face) of
+    // compressed data.
+    const uint64_t pitch = compressed ? getDataSize64(0, false, false) : (uint64_t(width) * getBitsPerPixel() + 7) / 8;
     uint32_t dwCaps = DDSCAPS_TEXTURE;
     if (faces == 6 || levels > 1) dwCaps |= DDSCAPS_COMPLEX;
     if (levels > 1) dwCaps |= DDSCAPS_MIPMAP;

@@ -160,23 +160,35 @@ bool CQELTexture::privateLoadKTXFile(FILE* pFile)
 
     const uint32_t members = getNumArrayMembers(), faces = getNumFaces();
     const bool rows = isStoredInRows(getPixelType());
+    const bool plainCube = faces == 6 && members == 1;
+    const uint64_t imageFaces = plainCube ? 1 : uint64_t(members) * faces; // faces one imageSize counts
+    // Rows are stored padded to 4 bytes. Files of this library's earlier versions hold padded rows
+    // under an imageSize that leaves the padding out; some other writers store the rows unpadded,
+    // with the same imageSize. Only the file's length tells the two apart: the padded rows of
+    // every level, each with its imageSize field, must fit in the bytes that remain. When they do
+    // not, or they fill them exactly although an unpadded imageSize would have needed mip padding,
+    // the rows are unpadded.
+    const uint64_t dataBytes = reader.remaining();
+    uint64_t paddedBytes = 0;
+    for (uint32_t level = 0; rows && level < getNumMIPLevels() && paddedBytes <= dataBytes; ++level) {
+        const KTXLevelLayout layout = levelLayout(*this, level);
+        paddedBytes += 4 + (layout.storedFace + layout.cubePadding) * uint64_t(members) * faces;
+    }
     uint64_t levelStart = 0;
     for (uint32_t level = 0; level < getNumMIPLevels(); ++level) {
         const uint32_t imageSize = reader.readU32();
+        // The level's bytes follow its imageSize: a size beyond the file's end is damage.
+        if (!reader.ok() || imageSize > reader.remaining()) return false;
         const KTXLevelLayout layout = levelLayout(*this, level);
         uint64_t rowTotal = 0;
         if (rows && (QELTMulOverflows(layout.rowBytes, layout.rows, rowTotal) || rowTotal != layout.faceBytes))
             return false;
-        // Some writers store rows without their padding; their imageSize then counts the bytes
-        // of the rows as they lie in memory, and the rows are read that way.
         uint64_t rowPadding = rows ? padTo4(layout.rowBytes) : 0;
         uint64_t cubePadding = layout.cubePadding;
-        if (rowPadding) {
-            const uint64_t faceCount = (faces == 6 && members == 1) ? 1 : uint64_t(members) * faces;
-            if (imageSize == layout.faceBytes * faceCount && imageSize != layout.storedFace * faceCount) {
-                rowPadding = 0;
-                cubePadding = (faces == 6 && members == 1) ? padTo4(layout.faceBytes) : 0;
-            }
+        if (rowPadding && imageSize == layout.faceBytes * imageFaces &&
+            (dataBytes < paddedBytes || (dataBytes == paddedBytes && padTo4(imageSize) != 0))) {
+            rowPadding = 0;
+            cubePadding = plainCube ? padTo4(layout.faceBytes) : 0;
         }
         for (uint32_t member = 0; member < members; ++member) {
             for (uint32_t face = 0; face < faces; ++face) {
@@ -251,6 +263,8 @@ bool CQELTexture::privateSaveKTXFile(FILE* pFile) const
     uint64_t levelStart = 0;
     for (uint32_t level = 0; level < getNumMIPLevels() && out.ok(); ++level) {
         const KTXLevelLayout layout = levelLayout(*this, level);
+        // Rows of whole bytes only: a layout of fewer than 8 bits a texel has no rows to store.
+        if (rows && layout.rowBytes * layout.rows != layout.faceBytes) return false;
         // imageSize counts the bytes stored for one face of a plain cube map, else for the whole
         // level, row padding included.
         const uint64_t imageSize = plainCube ? layout.storedFace : layout.storedFace * members * faces;

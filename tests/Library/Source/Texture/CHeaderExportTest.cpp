@@ -108,6 +108,48 @@ TEST(CHeaderExport, WritesMetadataBlocksAndBreaksDataLinesEvery32Bytes)
     rmdir(dir.c_str());
 }
 
+// The array name is the file name made a valid C identifier: every character but an ASCII letter,
+// digit or underscore becomes '_', a leading digit gets a '_' before it, and an empty name is "_".
+TEST(CHeaderExport, MakesTheArrayNameAValidIdentifier)
+{
+    const struct { const char* file; const char* name; } cases[] = {
+        {"my-tex.h", "my_tex"},  {"tex.h", "tex"},     {"3d tex.h", "_3d_tex"},
+        {".h", "_"},             {"_ok9.h", "_ok9"},   {"caf\xc3\xa9.h", "caf__"},
+        {"a+b=c.h", "a_b_c"},
+    };
+    CQELTexture t(CQELTextureHeader(0x0808080861626772ull, 1, 1));
+    const std::string dir = tempDir();
+    for (const auto& c : cases) {
+        const std::string path = dir + "/" + c.file;
+        ASSERT_TRUE(t.saveFile(path.c_str())) << c.file;
+        const std::string text = readText(path);
+        remove(path.c_str());
+        EXPECT_NE(text.find(std::string("\nA8BIT ") + c.name + "[] = {\n"), std::string::npos) << c.file;
+    }
+    rmdir(dir.c_str());
+}
+
+// A metadata block that holds a size but no bytes is written as that many zero bytes, as the
+// native container writes it, so the array stays a consistent file image.
+TEST(CHeaderExport, WritesZerosForAMetadataBlockWithoutBytes)
+{
+    CQELTexture t(CQELTextureHeader(0x0808080861626772ull, 1, 1));
+    MetaDataBlock block;
+    block.DevFOURCC = 0x41424344;
+    block.u32Key = 9;
+    block.u32DataSize = 3;
+    t.addMetaData(block);
+    ASSERT_EQ(t.getMetaDataSize(), 15u);
+    const std::string dir = tempDir(), path = dir + "/empty_block.h";
+    ASSERT_TRUE(t.saveFile(path.c_str()));
+    const std::string text = readText(path);
+    remove(path.c_str());
+    rmdir(dir.c_str());
+    EXPECT_NE(text.find("\n/* Meta Data */\n0x44,0x43,0x42,0x41,\n0x09,0x00,0x00,0x00,\n0x03,0x00,0x00,0x00,\n"
+                        "0x00,0x00,0x00,\n\n/* Data */\n"),
+              std::string::npos);
+}
+
 TEST(CHeaderExport, FailsWhenTheFileCannotBeWritten)
 {
     CQELTexture t(CQELTextureHeader(0x0808080861626772ull, 1, 1));

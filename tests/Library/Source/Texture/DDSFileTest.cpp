@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Library/Source/Processing/Transcode.h"
 #include "Library/Source/Texture/FormatMaps.h"
 #include "tests/Library/Source/Texture/ContainerTestFiles.h"
 
@@ -126,12 +127,26 @@ TEST(DDSFile, WritesDimensionsCapsAndFlags)
     std::vector<uint8_t> cube = saveBytes(dxt, "dxt1");
     ASSERT_EQ(cube.size(), 128u + 144);
     EXPECT_EQ(u32At(cube, kFlags), 0x1007u | 0x80000 | 0x20000);
-    EXPECT_EQ(u32At(cube, kPitch), 144u);
+    EXPECT_EQ(u32At(cube, kPitch), 8u); // the top level of one face, not the whole texture
     EXPECT_EQ(u32At(cube, kPfFlags), 0x4u);
     EXPECT_EQ(u32At(cube, kFourCC), fourCC("DXT1"));
     EXPECT_EQ(u32At(cube, kBits), 0u);
     EXPECT_EQ(u32At(cube, kCaps), 0x401008u);
     EXPECT_EQ(u32At(cube, kCaps2), 0xFE00u);
+    // The linear size of a compressed texture counts its top level only.
+    const struct { uint64_t format; uint32_t w, h, levels, members; uint32_t linearSize; } sizes[] = {
+        {eQELTPF_DXT5, 8, 8, 2, 1, 64},
+        {eQELTPF_DXT1, 5, 3, 1, 1, 16},
+        {eQELTPF_BC1, 8, 4, 3, 3, 16},
+    };
+    for (const auto& c : sizes) {
+        CQELTexture s = patterned(CQELTextureHeader(c.format, c.h, c.w, 1, c.levels, c.members, 1, eQELTCSpacelRGB,
+                                                    eQELTVarTypeUnsignedIntegerNorm));
+        const std::vector<uint8_t> b = saveBytes(s, "linear");
+        ASSERT_GE(b.size(), 128u);
+        EXPECT_EQ(u32At(b, kFlags) & 0x80008u, 0x80000u) << c.w << "x" << c.h;
+        EXPECT_EQ(u32At(b, kPitch), c.linearSize) << c.w << "x" << c.h;
+    }
     // Member, then face, then level: face 0's three levels come first.
     EXPECT_EQ(memcmp(&cube[128], dxt.getDataPtr(0, 0, 0), 8), 0);
     EXPECT_EQ(memcmp(&cube[136], dxt.getDataPtr(1, 0, 0), 8), 0);
@@ -414,6 +429,59 @@ TEST(DDSFile, SurvivesTruncationAndEveryHeaderByteChanged)
     }
 }
 
+// One texel of a packed or float format, as other tools write it, converts to the colour its
+// published format definition gives: the words of 10:10:10:2 and 11:11:10 formats hold red in
+// their low bits, the Direct3D float formats hold red first in memory.
+TEST(DDSFile, ForeignTexelsConvertToTheirPublishedColours)
+{
+    enum Form { eMask, eFourCC, eDX10 };
+    struct Case {
+        const char* name;
+        Form form;
+        uint32_t code, flags, bits, r, g, b, a; // code: FourCC or DXGI; the rest: mask form
+        std::vector<uint8_t> texel;
+        uint8_t rgba[4];
+    };
+    const Case cases[] = {
+        {"dxgi24_red", eDX10, 24, 0, 0, 0, 0, 0, 0, {0xFF, 0x03, 0x00, 0xC0}, {255, 0, 0, 255}},
+        {"dxgi24_blue", eDX10, 24, 0, 0, 0, 0, 0, 0, {0x00, 0x00, 0xF0, 0x3F}, {0, 0, 255, 0}},
+        {"dxgi26_red", eDX10, 26, 0, 0, 0, 0, 0, 0, {0xC0, 0x03, 0x00, 0x00}, {255, 0, 0, 255}},
+        {"dxgi26_blue", eDX10, 26, 0, 0, 0, 0, 0, 0, {0x00, 0x00, 0x00, 0x78}, {0, 0, 255, 255}},
+        {"dxgi87_bgra", eDX10, 87, 0, 0, 0, 0, 0, 0, {0x00, 0x00, 0xFF, 0x80}, {255, 0, 0, 128}},
+        {"dxgi85_b5g6r5", eDX10, 85, 0, 0, 0, 0, 0, 0, {0x00, 0xF8}, {255, 0, 0, 255}},
+        {"dxgi86_b5g5r5a1", eDX10, 86, 0, 0, 0, 0, 0, 0, {0x1F, 0x80}, {0, 0, 255, 255}},
+        {"dxgi115_b4g4r4a4", eDX10, 115, 0, 0, 0, 0, 0, 0, {0x00, 0x8F}, {255, 0, 0, 136}},
+        {"d3d112_g16r16f", eFourCC, 112, 0, 0, 0, 0, 0, 0, {0x00, 0x3C, 0x00, 0x00}, {255, 0, 0, 255}},
+        {"d3d115_g32r32f", eFourCC, 115, 0, 0, 0, 0, 0, 0, {0, 0, 0x80, 0x3F, 0, 0, 0, 0}, {255, 0, 0, 255}},
+        {"d3d116_a32b32g32r32f", eFourCC, 116, 0, 0, 0, 0, 0, 0,
+         {0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F}, {255, 0, 0, 255}},
+        {"a8r8g8b8", eMask, 0, 0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, {0x00, 0x00, 0xFF, 0x80}, {255, 0, 0, 128}},
+        {"r8g8b8", eMask, 0, 0x40, 24, 0xFF0000, 0xFF00, 0xFF, 0, {0x00, 0x00, 0xFF}, {255, 0, 0, 255}},
+        {"a8l8", eMask, 0, 0x20001, 16, 0xFF, 0, 0, 0xFF00, {0x40, 0x80}, {64, 64, 64, 128}},
+        // The red mask 0x3FF00000 is the swapped form common writers give red-in-the-low-bits words.
+        {"a2b10g10r10_swapped_masks", eMask, 0, 0x41, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000,
+         {0xFF, 0x03, 0x00, 0xC0}, {255, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> f;
+        if (c.form == eDX10) {
+            f = dx10File(1, 1, c.code, 3, 0, 1, 0);
+        } else {
+            f = maskFile(1, 1, c.form == eFourCC ? 0x4 : c.flags, c.bits, c.r, c.g, c.b, c.a, 0);
+            if (c.form == eFourCC) setU32(f, kFourCC, c.code);
+        }
+        f.insert(f.end(), c.texel.begin(), c.texel.end());
+        CQELTexture t = loadBytes(c.name, f);
+        ASSERT_EQ(t.getTextureDataSize(), c.texel.size());
+        ASSERT_TRUE(Transcode(t, PixelType(kRGBA8), eQELTVarTypeUnsignedByteNorm, eQELTCSpacelRGB,
+                              eCompressorQualityFastest, false));
+        const uint8_t* p = t.getDataPtr(0, 0, 0);
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i], c.rgba[i]) << "channel " << i;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Files of an independent tool: ImageMagick writes uncompressed DDS files.
 
@@ -459,6 +527,36 @@ TEST(DDSFileInterop, LoadsTheUncompressedDDSThatImageMagickWrites)
         }
         EXPECT_GT(p[2], 200); // top-left red
     }
+}
+
+TEST(DDSFileInterop, ExchangesDXT1FilesWithImageMagick)
+{
+    if (!haveTool(kConvert)) GTEST_SKIP() << "ImageMagick missing";
+    // ImageMagick's DXT1 file of an 8 x 4 image with its MIP chain loads as DXT1 blocks; written
+    // back by us, ImageMagick decodes it to the same pixels, and both give the linear size as the
+    // bytes of the top level.
+    const std::string png = tempPath("dxt_in.png"), theirs = tempPath("dxt_theirs.dds"), ours = tempPath("dxt_ours.dds"),
+                      rawTheirs = tempPath("dxt_theirs.rgba"), rawOurs = tempPath("dxt_ours.rgba");
+    ASSERT_TRUE(run(std::string(kConvert) + " -size 8x4 gradient:red-blue " + png));
+    ASSERT_TRUE(run(std::string(kConvert) + " " + png + " -define dds:compression=dxt1 " + theirs));
+    const std::vector<uint8_t> file = readFile(theirs);
+    CQELTexture t(theirs.c_str());
+    ASSERT_GE(file.size(), 128u);
+    ASSERT_EQ(t.getTextureDataSize(), file.size() - 128);
+    EXPECT_EQ(t.getPixelType().PixelTypeID, uint64_t(eQELTPF_DXT1));
+    EXPECT_EQ(t.getNumMIPLevels(), 4u);
+    EXPECT_EQ(memcmp(t.getDataPtr(0, 0, 0), &file[128], file.size() - 128), 0);
+    ASSERT_TRUE(t.saveFile(ours.c_str()));
+    const std::vector<uint8_t> written = readFile(ours);
+    ASSERT_EQ(written.size(), file.size());
+    EXPECT_EQ(u32At(written, kPitch), 16u);
+    EXPECT_EQ(u32At(file, kPitch), 16u);
+    ASSERT_TRUE(run(std::string(kConvert) + " " + theirs + " -depth 8 rgba:" + rawTheirs));
+    ASSERT_TRUE(run(std::string(kConvert) + " " + ours + " -depth 8 rgba:" + rawOurs));
+    const std::vector<uint8_t> a = readFile(rawTheirs), b = readFile(rawOurs);
+    for (const std::string& p : {png, theirs, ours, rawTheirs, rawOurs}) remove(p.c_str());
+    ASSERT_EQ(a.size(), 8u * 4 * 4);
+    EXPECT_EQ(a, b);
 }
 
 TEST(DDSFileInterop, ImageMagickReadsTheDDSWeWrite)

@@ -295,7 +295,7 @@ const D3DReverseCase kD3DReverse[] = {
     {20, L("rgb", 8, 8, 8), 8, false},
     {21, L("argb", 8, 8, 8, 8), 8, false},
     {23, L("rgb", 5, 6, 5), 8, false},
-    {30, L("argb", 4, 4, 4, 4), 8, false},
+    {30, L("xrgb", 4, 4, 4, 4), 8, false}, // X4R4G4B4: the top four bits are unused, not alpha
     {32, L("abgr", 8, 8, 8, 8), 8, false},
     {33, L("xbgr", 8, 8, 8, 8), 8, false},
     {36, L("abgr", 16, 16, 16, 16), 8, false},

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Library/Source/Processing/Transcode.h"
 #include "tests/Library/Source/Texture/ContainerTestFiles.h"
 
 using namespace qeltexture;
@@ -84,6 +86,58 @@ TEST(KTXFile, PadsRowsAndCountsThemInImageSize)
     for (int row = 0; row < 2; ++row) {
         EXPECT_EQ(memcmp(&b[100 + 12 * row], data + 9 * row, 9), 0) << row;
         for (int p = 9; p < 12; ++p) EXPECT_EQ(b[100 + 12 * row + p], 0) << row;
+    }
+}
+
+/// @brief An RGB8 KTX file of w x h with a MIP chain: rows stored padded to 4 bytes or not, and
+/// imageSize counting the stored rows or the rows as they lie in memory. Appends the texture's
+/// data, level after level, to expected.
+std::vector<uint8_t> rgb8File(uint32_t w, uint32_t h, uint32_t levels, bool padRows, bool sizeCountsPadding,
+                              std::vector<uint8_t>& expected)
+{
+    std::vector<uint8_t> b = ktxHeader(0x1401, 0x1907, 0x8051, w, h, 0, 0, 1, levels, 0);
+    uint8_t next = 1;
+    for (uint32_t level = 0; level < levels; ++level) {
+        const uint32_t lw = std::max(w >> level, 1u), lh = std::max(h >> level, 1u);
+        const uint32_t rowBytes = 3 * lw, rowPadding = (4 - rowBytes % 4) % 4;
+        const uint32_t imageSize = (sizeCountsPadding ? rowBytes + rowPadding : rowBytes) * lh;
+        putU32(b, imageSize);
+        for (uint32_t row = 0; row < lh; ++row) {
+            for (uint32_t i = 0; i < rowBytes; ++i, ++next) {
+                b.push_back(next);
+                expected.push_back(next);
+            }
+            for (uint32_t i = 0; padRows && i < rowPadding; ++i) b.push_back(0);
+        }
+        for (uint32_t i = 0; i < (4 - imageSize % 4) % 4; ++i) b.push_back(0);
+    }
+    return b;
+}
+
+// Rows are stored padded to 4 bytes, whatever imageSize says: files whose imageSize leaves the row
+// padding out (this library's earlier files) read like standard ones. A file too short for padded
+// rows holds them unpadded (as some writers store them) and is read that way.
+TEST(KTXFile, ReadsRowsPaddedOrNotAsTheFileHoldsThem)
+{
+    const struct { const char* name; uint32_t w, h, levels; bool padRows, sizeCountsPadding; } cases[] = {
+        {"padded_standard", 3, 2, 2, true, true},
+        {"padded_size_unpadded", 3, 2, 1, true, false}, // 3 x 2: imageSize 18, 2 bytes of mip padding
+        {"padded_size_unpadded_levels", 3, 2, 2, true, false},
+        {"padded_size_unpadded_no_mip_padding", 3, 4, 1, true, false},
+        {"padded_wide", 5, 3, 3, true, false},
+        {"unpadded", 3, 2, 1, false, false},
+        {"unpadded_levels", 7, 5, 3, false, false},
+        {"unpadded_one_row", 3, 1, 1, false, false},
+        {"unpadded_two_short_rows", 1, 2, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> expected;
+        const std::vector<uint8_t> b = rgb8File(c.w, c.h, c.levels, c.padRows, c.sizeCountsPadding, expected);
+        CQELTexture t = loadBytes(c.name, b);
+        ASSERT_EQ(t.getTextureDataSize(), expected.size());
+        EXPECT_EQ(t.getNumMIPLevels(), c.levels);
+        EXPECT_EQ(memcmp(t.getDataPtr(0, 0, 0), expected.data(), expected.size()), 0);
     }
 }
 
@@ -197,6 +251,37 @@ TEST(KTXFile, CompressedInternalFormatsLoadAsTheirPixelFormat)
     }
 }
 
+// One texel of a packed format, as other tools write it, converts to the colour its published
+// OpenGL definition gives: the _REV packings hold red in their low bits, the others in the high.
+TEST(KTXFile, ForeignTexelsConvertToTheirPublishedColours)
+{
+    const struct { const char* name; uint32_t internal, format, type; std::vector<uint8_t> texel; uint8_t rgba[4]; } cases[] = {
+        {"rgb10_a2_red", 0x8059, 0x1908, 0x8368, {0xFF, 0x03, 0x00, 0xC0}, {255, 0, 0, 255}},
+        {"rgb10_a2_blue", 0x8059, 0x1908, 0x8368, {0x00, 0x00, 0xF0, 0x3F}, {0, 0, 255, 0}},
+        {"r11f_g11f_b10f_red", 0x8C3A, 0x1907, 0x8C3B, {0xC0, 0x03, 0x00, 0x00}, {255, 0, 0, 255}},
+        {"r11f_g11f_b10f_blue", 0x8C3A, 0x1907, 0x8C3B, {0x00, 0x00, 0x00, 0x78}, {0, 0, 255, 255}},
+        {"rgb565_red", 0x8D62, 0x1907, 0x8363, {0x00, 0xF8, 0x00, 0x00}, {255, 0, 0, 255}},
+        {"rgba4_red", 0x8056, 0x1908, 0x8033, {0x08, 0xF0, 0x00, 0x00}, {255, 0, 0, 136}},
+        {"bgra", 0x80E1, 0x80E1, 0x1401, {0x00, 0x00, 0xFF, 0x80}, {255, 0, 0, 128}},
+        {"rgba16f", 0x881A, 0x1908, 0x140B, {0x00, 0x3C, 0, 0, 0, 0, 0x00, 0x3C}, {255, 0, 0, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> b = ktxHeader(c.type, c.format, c.internal, 1, 1, 0, 0, 1, 1, 0);
+        // One row of one texel, padded to 4 bytes.
+        putU32(b, uint32_t((c.texel.size() + 3) / 4 * 4));
+        b.insert(b.end(), c.texel.begin(), c.texel.end());
+        while (b.size() % 4) b.push_back(0);
+        CQELTexture t = loadBytes(c.name, b);
+        ASSERT_GE(t.getTextureDataSize(), 2u);
+        ASSERT_TRUE(Transcode(t, PixelType(kRGBA8), eQELTVarTypeUnsignedByteNorm, eQELTCSpacelRGB,
+                              eCompressorQualityFastest, false));
+        const uint8_t* p = t.getDataPtr(0, 0, 0);
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i], c.rgba[i]) << "channel " << i;
+    }
+}
+
 TEST(KTXFile, RefusesBadAndHostileFiles)
 {
     const std::vector<uint8_t> good = [] {
@@ -272,6 +357,13 @@ TEST(KTXFile, RefusesBadAndHostileFiles)
         cases.push_back({"many_levels", b});
     }
     cases.push_back({"no_levels", ktxHeader(0x1401, 0x1908, 0x8058, 2, 1, 0, 0, 1, 0, 0)});
+    {
+        // An imageSize larger than the rest of the file, although the file holds both levels.
+        std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 2, 2, 0, 0, 1, 2, 0);
+        putU32(b, 0xFFFFFFFD);
+        for (int i = 0; i < 40; ++i) b.push_back(uint8_t(i));
+        cases.push_back({"image_size_past_file", b});
+    }
     for (const Case& c : cases) {
         CQELTexture t = loadBytes(c.name, c.bytes);
         EXPECT_EQ(t.getTextureDataSize(), 0u) << c.name;
@@ -284,6 +376,11 @@ TEST(KTXFile, WriterRefusesATextureWithoutDataAndRemovesNothingElse)
     CQELTexture empty;
     const std::string path = tempPath("empty.ktx");
     EXPECT_FALSE(empty.saveFile(path.c_str()));
+    EXPECT_TRUE(readFile(path).empty());
+    // A layout of 4 bits a texel has no whole-byte rows to store: refused, and no file is left.
+    CQELTexture nibbles = patterned(CQELTextureHeader(L("la", 2, 2), 2, 2));
+    ASSERT_EQ(nibbles.getTextureDataSize(), 2u);
+    EXPECT_FALSE(nibbles.saveFile(path.c_str()));
     EXPECT_TRUE(readFile(path).empty());
     // An extension in upper case still selects KTX.
     CQELTexture t = patterned(CQELTextureHeader(kRGBA8, 1, 2));
@@ -358,6 +455,26 @@ TEST(KTXFileInterop, LoadsTheUncompressedKTXThatAstcencWrites)
         EXPECT_GT(p[0], 200);                    // top-left red
         EXPECT_GT(p[4 * 7 * c.bpp + 2], 200);    // bottom-left blue
     }
+}
+
+TEST(KTXFileInterop, LoadsTheHalfFloatKTXThatAstcencWrites)
+{
+    if (!haveTool(kConvert) || !haveTool(kAstcenc)) GTEST_SKIP() << "astcenc or ImageMagick missing";
+    // An opaque image decoded as HDR: RGB16F rows of 42 bytes, which astcenc stores unpadded.
+    const std::string png = tempPath("hdr.png"), astc = tempPath("hdr.astc"), ktx = tempPath("hdr.ktx");
+    ASSERT_TRUE(run(std::string(kConvert) + " -size 7x5 gradient:red-blue " + png));
+    ASSERT_TRUE(run(std::string(kAstcenc) + " -cl " + png + " " + astc + " 4x4 -fast"));
+    ASSERT_TRUE(run(std::string(kAstcenc) + " -dh " + astc + " " + ktx));
+    const std::vector<uint8_t> file = readFile(ktx);
+    CQELTexture t(ktx.c_str());
+    for (const std::string& p : {png, astc, ktx}) remove(p.c_str());
+
+    ASSERT_GE(file.size(), 68u + 210);
+    ASSERT_EQ(u32At(file, 64), 210u); // imageSize of the unpadded rows
+    ASSERT_EQ(t.getTextureDataSize(), 210u);
+    EXPECT_EQ(t.getPixelType().PixelTypeID, L("rgb", 16, 16, 16));
+    EXPECT_EQ(t.getChannelType(), eQELTVarTypeSignedFloat);
+    EXPECT_EQ(memcmp(t.getDataPtr(0, 0, 0), &file[68], 210), 0);
 }
 
 TEST(KTXFileInterop, AstcencReadsTheKTXWeWrite)
