@@ -174,13 +174,14 @@ int RunBrindleCompare(int argc, char** argv, FILE* out, FILE* err)
     if (succeeded)
         succeeded = runCommands(parser, log, results);
 
+    // A closed pipe (standard output or error) must give a failed write, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+
     if (!succeeded) {
         writeLog(err, log, "\n");
         return 1;
     }
     writeLog(err, log, "\n\n");
-    // A closed pipe must give a failed write, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
     bool written = writeEntries(out, results);
     written = (std::fflush(out) == 0) && written && !std::ferror(out);
     return written ? 0 : 1;

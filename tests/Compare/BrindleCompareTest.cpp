@@ -76,6 +76,31 @@ void writePNG(const std::string& path, unsigned width, unsigned height, std::str
     ASSERT_TRUE(bitmap.saveFile(path.c_str(), CQELBitmap::ePNG)) << path;
 }
 
+/// @brief Exit status of the tool run with one argument, the given stream (1 or 2) a pipe whose
+/// reader has gone and the other stream /dev/null; -1 when it did not exit normally.
+int statusWithClosedPipe(int stream, const char* argument)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -2;
+    close(fds[0]);
+    const pid_t child = fork();
+    if (child < 0)
+        return -2;
+    if (child == 0) {
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, stream == 1 ? 2 : 1);
+        dup2(fds[1], stream);
+        execl(BRINDLE_COMPARE_EXE, BRINDLE_COMPARE_EXE, argument, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 struct Case {
     std::vector<std::string> args;
     std::string out;
@@ -438,23 +463,9 @@ TEST_F(BrindleCompareTest, OutputFailuresAndHugeCanvases)
     EXPECT_EQ(1, WEXITSTATUS(raw));
 
     // A pipe whose reader has gone: the write fails with status 1 instead of ending the process.
-    int fds[2];
-    ASSERT_EQ(0, pipe(fds));
-    close(fds[0]);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(fds[1], 1);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 2);
-        execl(BRINDLE_COMPARE_EXE, BRINDLE_COMPARE_EXE, "-help", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(1, WEXITSTATUS(status));
+    EXPECT_EQ(1, statusWithClosedPipe(1, "-help"));
+    // A closed standard error ends nothing either: the help is still written, status 0.
+    EXPECT_EQ(0, statusWithClosedPipe(2, "-foo"));
 
     // 65536 x 1 against 1 x 65536 would need a 16 GiB canvas: the preparation fails cleanly.
     writePNG(path("wide.png"), 65536, 1, std::string(65536 * 4, '\x7F'));

@@ -113,6 +113,19 @@ TEST_F(TextureLoaderTest, TidyTextureUndoesTheOrientation)
         for (EQELTAxis axis : {eQELTAxisX, eQELTAxisY, eQELTAxisZ})
             EXPECT_EQ(0, texture.getOrientation(axis));
     }
+    // Three axes of a 2 x 2 x 2 texture (reds 1 2 / 3 4, then 5 6 / 7 8): x, then y, then z.
+    CQELTexture cube(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2, 2));
+    for (int i = 0; i < 8; ++i)
+        cube.getDataPtr()[4 * i] = uint8_t(i + 1);
+    cube.setOrientation(static_cast<EQELTOrientation>(eQELTOrientLeft | eQELTOrientUp | eQELTOrientOut));
+    CTextureLoader cubeLoader;
+    EXPECT_TRUE(cubeLoader.TidyTexture(cube));
+    std::vector<int> cubeReds;
+    for (int i = 0; i < 8; ++i)
+        cubeReds.push_back(cube.getDataPtr()[4 * i]);
+    EXPECT_EQ((std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1}), cubeReds);
+    EXPECT_EQ(0, cube.getOrientation(eQELTAxisZ));
+
     // No orientation block: no flip, and the block is added.
     CQELTexture plain = numbered();
     ASSERT_FALSE(plain.hasMetaData(QELTEX_CURR_IDENT, eQELTMetaDataTextureOrientation));

@@ -203,7 +203,8 @@ bool ResizeCanvas(CQELTexture& texture, const uint32_t& width, const uint32_t& h
                 }
         }
 
-    texture = canvas;
+    // The canvas's buffer is handed over, not copied.
+    texture = std::move(canvas);
     return true;
 }
 
