@@ -511,13 +511,13 @@ bool CQELBitmapIO::SaveImage(const char* path, const unsigned char* data, unsign
     putU32(header + 34, static_cast<uint32_t>(imageBytes));
     putU32(header + 38, 2560);
     putU32(header + 42, 2560);
-    if (fwrite(header, 1, sizeof header, file.get()) != sizeof header) return false;
-    for (uint64_t y = height; y-- > 0;) {
-        if (!QELImageWriteRowBGRA(file.get(), data + y * width * 4, width, scratch.get())) {
-            return false;
-        }
+    bool ok = fwrite(header, 1, sizeof header, file.get()) == sizeof header;
+    for (uint64_t y = height; ok && y-- > 0;) {
+        ok = QELImageWriteRowBGRA(file.get(), data + y * width * 4, width, scratch.get());
     }
-    return file.close();
+    ok = file.close() && ok;
+    if (!ok) QELImageDiscardFailedWrite(path);
+    return ok;
 }
 
 } // namespace qeltexture

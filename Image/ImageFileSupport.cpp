@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include <sys/stat.h>
+
 namespace qeltexture {
 
 CQELImageFile::CQELImageFile(const char* path, const char* mode)
@@ -29,9 +31,10 @@ bool QELImageSizeIsAcceptable(uint64_t width, uint64_t height)
     return width * height <= kQELImageMaxPixels;
 }
 
-unsigned char* QELImageAllocatePixels(uint64_t width, uint64_t height)
+unsigned char* QELImageAllocatePixels(uint64_t width, uint64_t height, bool zeroed)
 {
     if (!QELImageSizeIsAcceptable(width, height)) return nullptr;
+    if (!zeroed) return new (std::nothrow) unsigned char[width * height * 4];
     return new (std::nothrow) unsigned char[width * height * 4]();
 }
 
@@ -53,6 +56,12 @@ bool QELImageReadSignature(const char* path, unsigned char* out, unsigned int co
     CQELImageFile file(path, "rb");
     if (!file.get()) return false;
     return fread(out, 1, count, file.get()) == count;
+}
+
+void QELImageDiscardFailedWrite(const char* path)
+{
+    struct stat st;
+    if (path && stat(path, &st) == 0 && S_ISREG(st.st_mode)) std::remove(path);
 }
 
 bool QELImageWriteRowBGRA(FILE* file, const unsigned char* row, unsigned int width,

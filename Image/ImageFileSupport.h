@@ -31,9 +31,10 @@ private:
 /// @brief True when width x height is a size the codecs accept: both non-zero, within the limit.
 bool QELImageSizeIsAcceptable(uint64_t width, uint64_t height);
 
-/// @brief Allocates width x height x 4 zeroed bytes with array new; null for an unacceptable size
-/// or when memory runs out.
-unsigned char* QELImageAllocatePixels(uint64_t width, uint64_t height);
+/// @brief Allocates width x height x 4 bytes with array new, zeroed unless the caller writes every
+/// byte itself before handing them over (then a file that fails early never touches most of a
+/// large buffer); null for an unacceptable size or when memory runs out.
+unsigned char* QELImageAllocatePixels(uint64_t width, uint64_t height, bool zeroed = true);
 
 /// @brief Ends a load: on success hands the pixels and size over to the caller's outputs and
 /// returns true; on failure releases the pixels, leaves the outputs alone and returns false.
@@ -43,6 +44,10 @@ bool QELImageHandOver(bool ok, unsigned char* pixels, uint64_t imageWidth, uint6
 /// @brief Reads the first count bytes of a file into out; false when it cannot be opened or is
 /// shorter.
 bool QELImageReadSignature(const char* path, unsigned char* out, unsigned int count);
+
+/// @brief Removes what a writer that opened the path and then failed left there: a partly written
+/// image is not left behind. Only a regular file is removed, never a device or pipe.
+void QELImageDiscardFailedWrite(const char* path);
 
 /// @brief Writes the pixels of one RGBA8 row as B, G, R, A bytes; false when the write fails.
 bool QELImageWriteRowBGRA(FILE* file, const unsigned char* row, unsigned int width,

@@ -36,11 +36,16 @@ void jpegErrorExit(j_common_ptr info)
 }
 
 /// @brief Passes messages to the standard emitter, and notes when the data ended before the
-/// image did (the library then pads the image and only warns).
+/// image did: the file ends early, or its scan data ends at a marker while the frame still has
+/// blocks to decode (the frame declares more pixels than the data holds). The library then pads
+/// the image and only warns.
 void jpegEmitMessage(j_common_ptr info, int level)
 {
     JPEGErrorManager* manager = reinterpret_cast<JPEGErrorManager*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) manager->bDataEnded = true;
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF ||
+                      info->err->msg_code == JWRN_HIT_MARKER)) {
+        manager->bDataEnded = true;
+    }
     manager->pfnStandardEmit(info, level);
 }
 
@@ -101,24 +106,29 @@ bool CQELJpegIO::LoadImage(const char* path, unsigned char*& data, unsigned int&
     const uint64_t imageHeight = info.output_height;
     bool ok = QELImageSizeIsAcceptable(imageWidth, imageHeight) && info.output_components == 3;
     if (ok) {
-        pixels = QELImageAllocatePixels(imageWidth, imageHeight);
+        // Every row is written before the pixels are handed over.
+        pixels = QELImageAllocatePixels(imageWidth, imageHeight, false);
         row = new (std::nothrow) JSAMPLE[imageWidth * 3];
         ok = pixels && row;
     }
     if (ok) {
+        // Plain copies for the pixel loop; the recovery path only needs the volatile ones.
+        JSAMPLE* const rowBuffer = row;
+        unsigned char* const image = pixels;
         jpeg_start_decompress(&info);
         while (info.output_scanline < info.output_height) {
-            JSAMPROW rows[1] = {row};
+            JSAMPROW rows[1] = {rowBuffer};
             const uint64_t y = info.output_scanline;
-            if (jpeg_read_scanlines(&info, rows, 1) != 1) {
+            // Once the data has ended the library only pads: stop at the first padded row.
+            if (jpeg_read_scanlines(&info, rows, 1) != 1 || manager.bDataEnded) {
                 ok = false;
                 break;
             }
-            unsigned char* out = pixels + y * imageWidth * 4;
+            unsigned char* out = image + y * imageWidth * 4;
             for (uint64_t x = 0; x < imageWidth; ++x) {
-                out[4 * x + 0] = row[3 * x + 0];
-                out[4 * x + 1] = row[3 * x + 1];
-                out[4 * x + 2] = row[3 * x + 2];
+                out[4 * x + 0] = rowBuffer[3 * x + 0];
+                out[4 * x + 1] = rowBuffer[3 * x + 1];
+                out[4 * x + 2] = rowBuffer[3 * x + 2];
                 out[4 * x + 3] = 255;
             }
         }
@@ -147,7 +157,10 @@ bool CQELJpegIO::SaveImage(const char* path, const unsigned char* data, unsigned
     if (setjmp(manager.mReturn)) {
         jpeg_destroy_compress(&info);
         delete[] row;
-        if (file) fclose(file);
+        if (file) {
+            fclose(file);
+            QELImageDiscardFailedWrite(path);
+        }
         return false;
     }
     jpeg_create_compress(&info);
@@ -166,14 +179,15 @@ bool CQELJpegIO::SaveImage(const char* path, const unsigned char* data, unsigned
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, static_cast<int>(m_uSaveQuality), TRUE);
     jpeg_start_compress(&info, TRUE);
+    JSAMPLE* const rowBuffer = row;
     while (info.next_scanline < info.image_height) {
         const unsigned char* in = data + uint64_t(info.next_scanline) * width * 4;
         for (uint64_t x = 0; x < width; ++x) {
-            row[3 * x + 0] = in[4 * x + 0];
-            row[3 * x + 1] = in[4 * x + 1];
-            row[3 * x + 2] = in[4 * x + 2];
+            rowBuffer[3 * x + 0] = in[4 * x + 0];
+            rowBuffer[3 * x + 1] = in[4 * x + 1];
+            rowBuffer[3 * x + 2] = in[4 * x + 2];
         }
-        JSAMPROW rows[1] = {row};
+        JSAMPROW rows[1] = {rowBuffer};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
@@ -181,7 +195,9 @@ bool CQELJpegIO::SaveImage(const char* path, const unsigned char* data, unsigned
     delete[] row;
     FILE* done = file;
     file = nullptr;
-    return fclose(done) == 0;
+    if (fclose(done) == 0) return true;
+    QELImageDiscardFailedWrite(path);
+    return false;
 }
 
 } // namespace qeltexture

@@ -83,7 +83,8 @@ bool CQELPngIO::LoadImage(const char* path, unsigned char*& data, unsigned int& 
     bool ok = QELImageSizeIsAcceptable(imageWidth, imageHeight) &&
               png_get_rowbytes(png, info) == uint64_t(imageWidth) * 4;
     if (ok) {
-        pixels = QELImageAllocatePixels(imageWidth, imageHeight);
+        // png_read_image writes every row or returns through the long jump.
+        pixels = QELImageAllocatePixels(imageWidth, imageHeight, false);
         rows = new (std::nothrow) png_bytep[imageHeight];
         ok = pixels && rows;
     }
@@ -114,7 +115,10 @@ bool CQELPngIO::SaveImage(const char* path, const unsigned char* data, unsigned 
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         delete[] rows;
-        if (file) fclose(file);
+        if (file) {
+            fclose(file);
+            QELImageDiscardFailedWrite(path);
+        }
         return false;
     }
     rows = new (std::nothrow) png_bytep[height];
@@ -137,7 +141,9 @@ bool CQELPngIO::SaveImage(const char* path, const unsigned char* data, unsigned 
     delete[] rows;
     FILE* done = file;
     file = nullptr;
-    return fclose(done) == 0;
+    if (fclose(done) == 0) return true;
+    QELImageDiscardFailedWrite(path);
+    return false;
 }
 
 } // namespace qeltexture

@@ -11,8 +11,6 @@
 #include <memory>
 #include <new>
 
-#include <sys/stat.h>
-
 namespace qeltexture {
 namespace {
 
@@ -83,12 +81,9 @@ bool CQELBitmap::saveFile(const char* path, EQELImageTypes type)
     if (static_cast<unsigned int>(type) >= m_uCodecCount) return false;
     // Refused before any file is touched: an existing file at the path stays as it is.
     if (!path || !m_pData || m_uWidth == 0 || m_uHeight == 0) return false;
-    if (m_ppCodecs[type]->SaveImage(path, m_pData, m_uWidth, m_uHeight)) return true;
-    // A write that failed part way leaves no half-written image behind. Only regular files are
-    // removed: a device or pipe named as the output is never unlinked.
-    struct stat st;
-    if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) std::remove(path);
-    return false;
+    // A codec whose write fails part way removes the half-written file itself; one that refuses
+    // the image before opening the file leaves whatever is at the path untouched.
+    return m_ppCodecs[type]->SaveImage(path, m_pData, m_uWidth, m_uHeight);
 }
 
 const char* CQELBitmap::getDependencyString(EQELImageTypes type)

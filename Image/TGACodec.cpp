@@ -309,13 +309,13 @@ bool CQELTargaIO::SaveImage(const char* path, const unsigned char* data, unsigne
     header[15] = static_cast<unsigned char>(height >> 8);
     header[16] = 32;
     header[17] = kTGAWrittenDescriptor;
-    if (fwrite(header, 1, sizeof header, file.get()) != sizeof header) return false;
-    for (uint64_t y = 0; y < height; ++y) {
-        if (!QELImageWriteRowBGRA(file.get(), data + y * width * 4, width, scratch.get())) {
-            return false;
-        }
+    bool ok = fwrite(header, 1, sizeof header, file.get()) == sizeof header;
+    for (uint64_t y = 0; ok && y < height; ++y) {
+        ok = QELImageWriteRowBGRA(file.get(), data + y * width * 4, width, scratch.get());
     }
-    return file.close();
+    ok = file.close() && ok;
+    if (!ok) QELImageDiscardFailedWrite(path);
+    return ok;
 }
 
 } // namespace qeltexture

@@ -310,6 +310,14 @@ TEST_F(BMPCodec, DecodesEachPixelFormat)
         cases.push_back(c);
     }
     {
+        Case c{"32-bit uncompressed with every fourth byte 0 loads fully transparent", {}, {}};
+        c.spec.width = 2;
+        c.spec.bits = 32;
+        c.spec.pixels = bytes({0x30, 0x20, 0x10, 0, 0xFF, 0xFF, 0xFF, 0});
+        c.expected = bytes({0x10, 0x20, 0x30, 0, 0xFF, 0xFF, 0xFF, 0});
+        cases.push_back(c);
+    }
+    {
         Case c{"32-bit compression 6 with a 40-byte header takes alpha from the top byte", {}, {}};
         c.spec.bits = 32;
         c.spec.compression = 6;

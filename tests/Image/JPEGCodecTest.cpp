@@ -182,6 +182,39 @@ TEST_F(JPEGCodec, GreyFilesLoadWithEqualColourChannelsAndOpaqueAlpha)
     }
 }
 
+TEST_F(JPEGCodec, FourComponentFilesAreRefusedWithoutEndingTheProcess)
+{
+    // The library converts only grey, YCbCr and RGB files to RGB: a CMYK or YCCK file is an
+    // unsupported conversion, which fails the load and lets the process go on.
+    for (J_COLOR_SPACE stored : {JCS_CMYK, JCS_YCCK}) {
+        SCOPED_TRACE(int(stored));
+        const std::string path = dir.file("four.jpg");
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        jpeg_compress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&info);
+        jpeg_stdio_dest(&info, file);
+        info.image_width = 8;
+        info.image_height = 8;
+        info.input_components = 4;
+        info.in_color_space = JCS_CMYK;
+        jpeg_set_defaults(&info);
+        jpeg_set_colorspace(&info, stored);
+        jpeg_start_compress(&info, TRUE);
+        Bytes row(8 * 4, 0x40);
+        while (info.next_scanline < 8) {
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_write_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        ASSERT_EQ(std::fclose(file), 0);
+        EXPECT_FALSE(load(codec, path).bOk);
+    }
+}
+
 TEST_F(JPEGCodec, ReadsExifFiles)
 {
     // Replace the JFIF segment by a small EXIF segment.
@@ -220,5 +253,23 @@ TEST_F(JPEGCodec, CorruptFilesFailWithoutEndingTheProcess)
         }
     }
     EXPECT_FALSE(loadJpeg(zeroHeight).bOk);
+    // Frame headers declaring more pixels than the data holds: 128 x 96, whose scan data ends
+    // at the end marker a quarter of the way through, and 65500 x 65500, past the size limit
+    // and refused before any pixels are allocated.
+    for (unsigned int side : {128u, 65500u}) {
+        SCOPED_TRACE(side);
+        Bytes wrong = good;
+        for (size_t i = 2; i + 9 < wrong.size(); ++i) {
+            if (wrong[i] == 0xFF && wrong[i + 1] == 0xC0) {
+                const unsigned int lines = side == 128 ? 96 : side;
+                wrong[i + 5] = uint8_t(lines >> 8);
+                wrong[i + 6] = uint8_t(lines);
+                wrong[i + 7] = uint8_t(side >> 8);
+                wrong[i + 8] = uint8_t(side);
+                break;
+            }
+        }
+        EXPECT_FALSE(loadJpeg(wrong).bOk);
+    }
     EXPECT_FALSE(load(codec, dir.file("missing.jpg")).bOk);
 }

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using qeltexture::CQELBitmap;
 using namespace imagetest;
@@ -119,6 +125,56 @@ TEST(QELBitmap, SavesWithEachCodecAndReadsTheFilesBack)
     CQELBitmap empty(dir.file("missing.bmp").c_str());
     for (const Case& c : cases) EXPECT_FALSE(empty.saveFile(dir.file("empty").c_str(), c.type));
     EXPECT_FALSE(fileExists(dir.file("empty")));
+}
+
+TEST(QELBitmap, ASaveRefusedBeforeWritingLeavesAnExistingFileAlone)
+{
+    // TGA holds 16-bit dimensions and JPEG at most 65500: these saves are refused before the
+    // file is opened, so what is already at the path must survive.
+    TempDir dir;
+    const Bytes wide(65536 * 4, 0x55);
+    CQELBitmap bitmap(65536, 1, const_cast<unsigned char*>(wide.data()), false);
+    const Bytes previous = {1, 2, 3};
+    for (auto type : {CQELBitmap::eJPEG, CQELBitmap::eTGA}) {
+        SCOPED_TRACE(type);
+        const std::string path = dir.file("kept");
+        ASSERT_TRUE(writeFile(path, previous));
+        EXPECT_FALSE(bitmap.saveFile(path.c_str(), type));
+        EXPECT_EQ(readFile(path), previous);
+    }
+}
+
+TEST(QELBitmap, AWriteThatFailsPartWayLeavesNoFileBehind)
+{
+    // In a child process whose file size is limited to 1000 bytes every write past the limit
+    // fails (EFBIG, the signal ignored): each codec must report the failure and remove the
+    // half-written file. The child's exit status has one bit per codec that got this wrong.
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const Bytes picture = testPicture(64, 64, false);
+    const CQELBitmap::EQELImageTypes types[4] = {CQELBitmap::eBMP, CQELBitmap::eJPEG,
+                                                 CQELBitmap::ePNG, CQELBitmap::eTGA};
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited;
+        if (getrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(100);
+        limited.rlim_cur = 1000;
+        if (setrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(100);
+        CQELBitmap bitmap(64, 64, const_cast<unsigned char*>(picture.data()), false);
+        int wrong = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::string path = dir.file("partial" + std::to_string(i));
+            if (bitmap.saveFile(path.c_str(), types[i]) || fileExists(path)) wrong |= 1 << i;
+        }
+        _exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bit i set: codec i reported success or left its file";
 }
 
 TEST(QELBitmap, AFailedWriteIsReportedByEveryCodec)

@@ -146,6 +146,9 @@ TEST_F(TGACodec, DecodesTrueColourGreyAndTheOriginBit)
     add("24-bit bottom-up reverses the rows",
         [](TgaSpec& s) { s.width = 1; s.height = 2; s.descriptor = 0; s.data = join({kBlue24, kRed24}); },
         join({kRed, kBlue}));
+    add("the right-to-left bit 4 is not consulted",
+        [](TgaSpec& s) { s.width = 2; s.descriptor = 0x30; s.data = join({kRed24, kBlue24}); },
+        join({kRed, kBlue}));
     add("32-bit keeps the fourth byte as alpha",
         [](TgaSpec& s) { s.depth = 32; s.data = bytes({3, 2, 1, 77}); }, bytes({1, 2, 3, 77}));
     add("16-bit 0x7C00 is opaque red when no alpha bits are declared",
