@@ -1,8 +1,6 @@
 #include "Compare/TextureLoader.h"
 
 #include <cstdio>
-#include <cstring>
-#include <new>
 
 #include "Image/QELBitmap.h"
 #include "Library/Source/Processing/Canvas.h"
@@ -65,13 +63,10 @@ bool CTextureLoader::loadFileIntoTexture(const char* path, std::optional<CQELTex
     const CQELTextureHeader header(QELStandard8PixelType.PixelTypeID, bitmap.getHeight(), bitmap.getWidth(), 1, 1,
                                    1, 1, eQELTCSpacelRGB, eQELTVarTypeUnsignedByteNorm, false);
     texture.reset();
-    // The pixels are copied once into a buffer that the texture takes over: no clearing pass
-    // before the copy.
-    const uint64_t size = header.getDataSize64(-1, true, true);
-    uint8_t* pixels = (size != 0 && size <= 0xFFFFFFFFull) ? new (std::nothrow) uint8_t[size] : nullptr;
-    if (pixels != nullptr)
-        std::memcpy(pixels, bitmap.getDataPtr(), static_cast<size_t>(size));
-    texture.emplace(header, pixels, pixels != nullptr ? size : 0);
+    // The texture takes the decoded pixels over: RGBA8 rows are already the texture's layout, so
+    // nothing is cleared or copied.
+    const uint64_t size = uint64_t(bitmap.getWidth()) * bitmap.getHeight() * 4;
+    texture.emplace(header, bitmap.releaseDataPtr(), size);
     m_bFromImage = true;
     return texture->getDataSize(-1, true, true) != 0;
 }

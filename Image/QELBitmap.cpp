@@ -76,6 +76,16 @@ CQELBitmap::~CQELBitmap()
     m_bOwnsData = false;
 }
 
+unsigned char* CQELBitmap::releaseDataPtr()
+{
+    if (!m_bOwnsData) return nullptr;
+    unsigned char* pixels = m_pData;
+    m_pData = nullptr;
+    m_uWidth = 0;
+    m_uHeight = 0;
+    return pixels;
+}
+
 bool CQELBitmap::saveFile(const char* path, EQELImageTypes type)
 {
     if (static_cast<unsigned int>(type) >= m_uCodecCount) return false;

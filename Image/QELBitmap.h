@@ -32,6 +32,9 @@ public:
     bool saveFile(const char* path, EQELImageTypes type);
     /// @brief The RGBA8 pixels; null when there are none.
     unsigned char* getDataPtr() const { return m_pData; }
+    /// @brief Hands the pixels over to the caller, who frees them with delete[]; null when the
+    /// bitmap holds none or only borrows them. The bitmap is left empty (null pixels, 0 x 0).
+    unsigned char* releaseDataPtr();
     /// @brief Pixels per row.
     unsigned int getWidth() const { return m_uWidth; }
     /// @brief Rows.

@@ -50,6 +50,23 @@ TEST(QELBitmap, BorrowedPixelsAreLeftAloneAndCopiedOnesAreIndependent)
     EXPECT_EQ(Bytes(blank.getDataPtr(), blank.getDataPtr() + 24), Bytes(24, 0));
 }
 
+TEST(QELBitmap, OwnedPixelsCanBeHandedOverButBorrowedOnesCannot)
+{
+    unsigned char source[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    CQELBitmap owner(2, 1, source, true);
+    unsigned char* taken = owner.releaseDataPtr();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(Bytes(taken, taken + 8), Bytes(source, source + 8));
+    EXPECT_EQ(owner.getDataPtr(), nullptr); // the bitmap is empty and will not free them
+    EXPECT_EQ(owner.getWidth(), 0u);
+    EXPECT_EQ(owner.getHeight(), 0u);
+    delete[] taken;
+
+    CQELBitmap borrower(2, 1, source, false);
+    EXPECT_EQ(borrower.releaseDataPtr(), nullptr); // not the bitmap's to give away
+    EXPECT_EQ(borrower.getDataPtr(), source);
+}
+
 TEST(QELBitmap, LoadingTriesTheCodecsInOrderAndLeavesNothingOnFailure)
 {
     TempDir dir;
