@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/TestSupport.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
 #define BRINDLE_ROBUST_HAS_SANITIZER 1
@@ -20,47 +22,16 @@
 
 namespace robusttest {
 
-using Bytes = std::vector<uint8_t>;
+using brindletest::Bytes;
+using brindletest::fill;
+using brindletest::put16;
+using brindletest::put32;
+using brindletest::put64;
+using brindletest::put8;
+using brindletest::readFile;
+using brindletest::TempDir;
+using brindletest::writeFile;
 
-/// A scratch directory removed with everything in it when the object goes out of scope.
-class TempDir {
-public:
-    /// @brief Creates a fresh directory under TMPDIR or /tmp.
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/brindle-robust-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data())) m_path = name.data();
-    }
-    /// @brief Removes the directory and its files.
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    /// @brief Path of a file inside the directory.
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    /// @brief Whether the directory exists.
-    bool ok() const { return !m_path.empty(); }
-
-private:
-    std::string m_path;
-};
-
-/// @brief Appends one byte.
-inline void put8(Bytes& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
-/// @brief Appends a little-endian 16-bit value.
-inline void put16(Bytes& b, uint32_t v) { put8(b, v); put8(b, v >> 8); }
-/// @brief Appends a little-endian 32-bit value.
-inline void put32(Bytes& b, uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16); }
-/// @brief Appends a little-endian 64-bit value.
-inline void put64(Bytes& b, uint64_t v) { put32(b, uint32_t(v)); put32(b, uint32_t(v >> 32)); }
-/// @brief Appends n copies of a byte.
-inline void fill(Bytes& b, size_t n, uint8_t v) { b.insert(b.end(), n, v); }
 /// @brief Overwrites a little-endian 32-bit value at an offset (the buffer must hold it).
 inline void set32(Bytes& b, size_t at, uint32_t v)
 {
@@ -82,28 +53,6 @@ inline uint32_t get32(const Bytes& b, size_t at)
 {
     return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 |
            uint32_t(b.at(at + 3)) << 24;
-}
-
-/// @brief Writes the bytes to a file; false on failure.
-inline bool writeFile(const std::string& path, const Bytes& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-/// @brief Reads a whole file; empty when it cannot be read.
-inline Bytes readFile(const std::string& path)
-{
-    Bytes out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) out.insert(out.end(), chunk, chunk + n);
-    std::fclose(f);
-    return out;
 }
 
 /// One damaged copy of a file and the text that names the damage (enough to rebuild it).
@@ -305,19 +254,11 @@ inline long peakResidentKiB()
 /// Growth of the peak resident memory that counts as a huge allocation while reading a tiny file.
 constexpr long kHugeAllocationKiB = 256 * 1024;
 
-/// The independent image tool (the real ImageMagick, not the program of that name on PATH).
-constexpr const char* kImageMagick = "/usr/bin/convert";
+using brindletest::haveConvert;
 
-/// @brief Whether the independent image tool is installed.
-inline bool haveImageMagick() { return access(kImageMagick, X_OK) == 0; }
-
-/// @brief Runs the independent image tool with the given arguments, its output discarded; true
-/// when it succeeded.
-inline bool runImageMagick(const std::string& arguments)
-{
-    const std::string command = std::string(kImageMagick) + " " + arguments + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+/// @brief Runs the real ImageMagick with the given arguments, its output discarded; true when it
+/// succeeded.
+inline bool runImageMagick(const std::string& arguments) { return brindletest::convert(arguments + " >/dev/null"); }
 
 /// @brief Sums every byte of a buffer, so that a buffer shorter than it claims is read past its
 /// end under the sanitizers.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Image/QELBitmap.h"
+#include "tests/TestSupport.h"
 
 #ifdef BRINDLE_COMPARE_EXE
 
@@ -119,9 +120,8 @@ protected:
     /// @brief A fresh working directory holding the fixtures.
     void SetUp() override
     {
-        char pattern[] = "/tmp/brindle-compare-test-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Dir = pattern;
+        ASSERT_TRUE(m_Scratch.ok());
+        m_Dir = m_Scratch.path();
         const std::string a = bytes({255, 10, 0, 255, 0, 0, 0, 255});
         const std::string b = bytes({0, 0, 0, 255, 0, 20, 0, 255});
         writePNG(path("A.png"), 2, 1, a);
@@ -148,13 +148,6 @@ protected:
         // A header that promises 65536 x 65536 texels (16 GiB) and holds 8 bytes.
         writeFile(path("huge.qel"), qelFile(65536, 65536, a));
         writeFile(path("cut.png"), readFile(path("A.png")).substr(0, 40));
-    }
-
-    /// @brief Removes the working directory and everything in it.
-    void TearDown() override
-    {
-        if (!m_Dir.empty())
-            std::system(("rm -rf '" + m_Dir + "'").c_str());
     }
 
     /// @brief A path inside the working directory.
@@ -189,6 +182,7 @@ protected:
         EXPECT_EQ(c.status, r.status) << where;
     }
 
+    brindletest::TempDir m_Scratch{"brindle-compare-test"};
     std::string m_Dir;
 };
 

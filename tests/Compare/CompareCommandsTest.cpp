@@ -10,6 +10,7 @@
 
 #include "Compare/CommandLineArguments.h"
 #include "Compare/CompareCommands.h"
+#include "tests/TestSupport.h"
 
 using namespace qeltexture;
 
@@ -89,14 +90,13 @@ TEST(CompareCommandsTest, InputHandlers)
     ASSERT_EQ(1u, log.GetSize());
     EXPECT_STREQ("Error: Unable to load file '/no/such/file.png' - invalid file path.", log[0].c_str());
 
-    char pattern[] = "/tmp/brindle-commands-test-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string file = std::string(pattern) + "/in.qel";
+    const brindletest::TempDir scratch("brindle-commands-test");
+    ASSERT_TRUE(scratch.ok());
+    const std::string file = scratch.file("in.qel");
     ASSERT_TRUE(kFirst.saveFile(CQELTString(file.c_str())));
     EXPECT_TRUE(qelcomparecommands::firstInputFile(strings({file}), texture, log));
     EXPECT_EQ(0, std::memcmp(kFirst.getDataPtr(), texture.getDataPtr(), 8));
     EXPECT_EQ(1u, log.GetSize());
-    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
 
 TEST(CompareCommandsTest, DifferenceHandlersNeedTheirParameters)

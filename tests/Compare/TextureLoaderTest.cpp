@@ -13,6 +13,7 @@
 
 #include "Compare/TextureLoader.h"
 #include "Image/QELBitmap.h"
+#include "tests/TestSupport.h"
 
 using namespace qeltexture;
 
@@ -20,18 +21,11 @@ namespace {
 
 class TextureLoaderTest : public ::testing::Test {
 protected:
-    /// @brief A fresh working directory.
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/brindle-loader-test-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Dir = pattern;
-    }
-    /// @brief Removes the working directory.
-    void TearDown() override { std::system(("rm -rf '" + m_Dir + "'").c_str()); }
+    /// @brief Checks that the working directory exists.
+    void SetUp() override { ASSERT_TRUE(m_Scratch.ok()); }
     /// @brief A path inside the working directory.
-    std::string path(const std::string& name) const { return m_Dir + "/" + name; }
-    std::string m_Dir;
+    std::string path(const std::string& name) const { return m_Scratch.file(name); }
+    brindletest::TempDir m_Scratch{"brindle-loader-test"};
 };
 
 /// @brief The first bytes of a file ("" when it cannot be read).

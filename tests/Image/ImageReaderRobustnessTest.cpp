@@ -92,7 +92,7 @@ std::vector<ImageFixture> buildImageFixtures(const TempDir& dir)
     out.push_back({"own_tga32", ".tga", tga, tga.size()});
     out.push_back({"own_png_rgba", ".png", png, png.size() >= 12 ? png.size() - 12 : 0}); // IEND may go
     out.push_back({"own_jpeg", ".jpg", jpg, jpg.size() >= 2 ? jpg.size() - 2 : 0});       // EOI may go
-    if (!haveImageMagick()) return out;
+    if (!haveConvert()) return out;
 
     const std::string source = dir.file("own.png");
     struct Variant {

@@ -2,6 +2,7 @@
 // Helpers for the image codec tests: a scratch directory, little-endian byte building, loading
 // through a codec, and the independent ImageMagick tool for interoperability checks.
 #include "Image/QELImageIO.h"
+#include "tests/TestSupport.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,71 +14,19 @@
 
 namespace imagetest {
 
-using Bytes = std::vector<uint8_t>;
-
-/// A scratch directory removed with everything in it when the object goes out of scope.
-class TempDir {
-public:
-    /// @brief Creates a fresh directory under TMPDIR or /tmp.
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/brindle-img-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data())) m_path = name.data();
-    }
-    /// @brief Removes the directory and its files.
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    /// @brief Path of a file inside the directory.
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    /// @brief Whether the directory exists.
-    bool ok() const { return !m_path.empty(); }
-
-private:
-    std::string m_path;
-};
+using brindletest::Bytes;
+using brindletest::fileExists;
+using brindletest::fill;
+using brindletest::readFile;
+using brindletest::TempDir;
+using brindletest::writeFile;
 
 /// @brief Appends one byte.
-inline void u8(Bytes& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
+inline void u8(Bytes& b, uint32_t v) { brindletest::put8(b, v); }
 /// @brief Appends a little-endian 16-bit value.
-inline void u16(Bytes& b, uint32_t v) { u8(b, v); u8(b, v >> 8); }
+inline void u16(Bytes& b, uint32_t v) { brindletest::put16(b, v); }
 /// @brief Appends a little-endian 32-bit value.
-inline void u32(Bytes& b, uint32_t v) { u16(b, v & 0xFFFF); u16(b, v >> 16); }
-/// @brief Appends n copies of a byte.
-inline void fill(Bytes& b, size_t n, uint8_t v) { b.insert(b.end(), n, v); }
-
-/// @brief Writes the bytes to a file; false on failure.
-inline bool writeFile(const std::string& path, const Bytes& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-/// @brief Reads a whole file; empty when it cannot be read.
-inline Bytes readFile(const std::string& path)
-{
-    Bytes out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
-    std::fclose(f);
-    return out;
-}
-
-/// @brief Whether a file exists.
-inline bool fileExists(const std::string& path)
-{
-    return std::filesystem::exists(path);
-}
+inline void u32(Bytes& b, uint32_t v) { brindletest::put32(b, v); }
 
 // The result of loading a file through a codec.
 struct Loaded {
@@ -107,21 +56,9 @@ inline Loaded loadBytes(qeltexture::CQELImageIO& codec, const std::string& path,
     return load(codec, path);
 }
 
-/// The real ImageMagick (PATH holds a stand-in called convert).
-constexpr const char* kConvert = "/usr/bin/convert";
-
-/// @brief Whether ImageMagick is installed.
-inline bool haveConvert()
-{
-    return access(kConvert, X_OK) == 0;
-}
-
-/// @brief Runs ImageMagick with the given arguments (quiet); true when it exits with 0.
-inline bool convert(const std::string& arguments)
-{
-    std::string command = std::string(kConvert) + " " + arguments + " 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
+using brindletest::convert;
+using brindletest::haveConvert;
+using brindletest::kConvert;
 
 /// @brief ImageMagick's decoding of a file to 8-bit RGBA, top row first; empty on failure.
 /// (ImageMagick keeps a TGA file's rows in stored order and records the origin as an orientation,

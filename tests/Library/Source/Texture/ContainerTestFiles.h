@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Library/Source/Texture/Texture.h"
+#include "tests/TestSupport.h"
 
 namespace containertest {
 
@@ -41,24 +42,10 @@ inline std::string tempPath(const std::string& folder, const std::string& name)
 /// @brief Writes bytes to a file.
 inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    ASSERT_TRUE(brindletest::writeFile(path, bytes));
 }
 
-/// @brief Reads a whole file (empty when it does not exist).
-inline std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    fclose(f);
-    return bytes;
-}
+using brindletest::readFile;
 
 /// @brief Little-endian 32-bit value at an offset.
 inline uint32_t u32At(const std::vector<uint8_t>& b, size_t at)
@@ -67,10 +54,7 @@ inline uint32_t u32At(const std::vector<uint8_t>& b, size_t at)
 }
 
 /// @brief Appends a little-endian 32-bit value.
-inline void putU32(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
+inline void putU32(std::vector<uint8_t>& b, uint32_t v) { brindletest::put32(b, v); }
 
 /// @brief Overwrites a little-endian 32-bit value at an offset.
 inline void setU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
@@ -106,7 +90,7 @@ inline bool isEmptyOrWhole(const qeltexture::CQELTexture& t)
 }
 
 // The real tools, by their full paths (PATH may hold a stand-in for convert).
-const char* const kConvert = "/usr/bin/convert";
+using brindletest::kConvert;
 const char* const kAstcenc = "/usr/bin/astcenc";
 
 /// @brief True when a program exists and can be run.

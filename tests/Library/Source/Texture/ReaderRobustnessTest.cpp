@@ -218,7 +218,7 @@ std::vector<Fixture> buildFixtures(const TempDir& dir)
         const std::string png = dir.file("source.png");
         if (bitmap.saveFile(png.c_str(), CQELBitmap::ePNG)) {
             const std::string dds = dir.file("magick.dds");
-            if (haveImageMagick()) {
+            if (haveConvert()) {
                 EXPECT_TRUE(runImageMagick("'" + png + "' -define dds:compression=none -define dds:mipmaps=0 DDS:'" +
                                            dds + "'"));
                 out.push_back({"magick_dds_a8r8g8b8", ".dds", robusttest::readFile(dds)});

@@ -9,6 +9,7 @@
 
 #include "Library/Source/Texture/Texture.h"
 #include "tests/Library/Source/Texture/QELFileBytes.h"
+#include "tests/TestSupport.h"
 
 using namespace qeltexture;
 
@@ -17,35 +18,21 @@ namespace {
 /// A scratch directory removed with its files at the end of each test.
 class TextureFiles : public ::testing::Test {
 protected:
-    /// @brief Creates the scratch directory.
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/brindle_texture_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_dir = pattern;
-    }
-    /// @brief Removes the scratch directory and everything in it.
-    void TearDown() override
-    {
-        const std::string command = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(0, system(command.c_str()));
-    }
+    /// @brief Checks that the scratch directory exists.
+    void SetUp() override { ASSERT_TRUE(m_scratch.ok()); }
     /// @brief A path inside the scratch directory.
-    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+    std::string path(const std::string& name) const { return m_scratch.file(name); }
     /// @brief True when the file exists.
-    static bool exists(const std::string& file) { return access(file.c_str(), F_OK) == 0; }
+    static bool exists(const std::string& file) { return brindletest::fileExists(file); }
     /// @brief The bytes of a file (empty when it cannot be read).
-    static std::vector<uint8_t> readAll(const std::string& file) { return qeltexture_test::readFileBytes(file); }
+    static std::vector<uint8_t> readAll(const std::string& file) { return brindletest::readFile(file); }
     /// @brief Writes bytes to a file.
     static void writeAll(const std::string& file, const std::vector<uint8_t>& bytes)
     {
-        FILE* f = fopen(file.c_str(), "wb");
-        ASSERT_NE(nullptr, f);
-        ASSERT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), f));
-        fclose(f);
+        ASSERT_TRUE(brindletest::writeFile(file, bytes));
     }
 
-    std::string m_dir;
+    brindletest::TempDir m_scratch{"brindle-texture"};
 };
 
 /// @brief A texture of the given header whose bytes count up from a seed.
@@ -254,7 +241,7 @@ TEST_F(TextureFiles, SaveChoosesTheWriterByExtension)
     // A path without a dot is its own extension: the bare word "ktx" is a KTX file.
     char previous[4096];
     ASSERT_NE(nullptr, getcwd(previous, sizeof(previous)));
-    ASSERT_EQ(0, chdir(m_dir.c_str()));
+    ASSERT_EQ(0, chdir(m_scratch.path().c_str()));
     texture.saveFile("ktx");
     const bool nativeWritten = exists("ktx.qel");
     ASSERT_EQ(0, chdir(previous));
