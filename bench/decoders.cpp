@@ -79,7 +79,7 @@ void fillStructured(std::vector<uint8_t>& data, const Format& f, uint32_t blocks
                     p[0] = static_cast<uint8_t>((bx + by) & 0xFFu);
                     p[1] = static_cast<uint8_t>(0x20u | (bx & 15u));
                 } else {
-                    // Differential colour 28..31 with delta 0: always a differential block.
+                    // Differential layout with zero deltas: never a T, H or planar block.
                     const uint32_t w1 = ((bx & 15u) << 27) | ((by & 15u) << 19) | (((bx + by) & 15u) << 11) |
                                         (((bx & 7u)) << 5) | ((by & 7u) << 2) | 2u | (bx & 1u);
                     p[0] = static_cast<uint8_t>(w1 >> 24);

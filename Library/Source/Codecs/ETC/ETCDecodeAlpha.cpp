@@ -69,11 +69,16 @@ void decompressBlockAlpha(const uint8_t* data, uint8_t* img, int width, int ix, 
     const int base = data[0];
     const int* row = alphaTableRows[data[1]];
     const uint64_t field = indexField(data);
+    // The eight values a pixel index can take, computed once per block.
+    uint8_t values[8];
+    for (int i = 0; i < 8; ++i) {
+        const int v = base + row[i];
+        values[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
     for (int x = 0; x < 4; ++x) {
         for (int y = 0; y < 4; ++y) {
-            int v = base + row[pixelIndexAt(field, 4 * x + y)];
             std::ptrdiff_t at = static_cast<std::ptrdiff_t>(iy + y) * width + ix + x;
-            img[at] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+            img[at] = values[pixelIndexAt(field, 4 * x + y)];
         }
     }
 }
@@ -108,11 +113,13 @@ void decompressBlockAlpha16bit(const uint8_t* data, uint16_t* img, int width, in
     const int table = data[1] & 15;
     const int mul = data[1] >> 4;
     const uint64_t field = indexField(data);
+    // The eight samples a pixel index can take, computed once per block.
+    uint16_t samples[8];
+    for (int i = 0; i < 8; ++i) samples[i] = static_cast<uint16_t>(get16bits11bits(base, table, mul, i, isSigned));
     for (int x = 0; x < 4; ++x) {
         for (int y = 0; y < 4; ++y) {
-            int v = get16bits11bits(base, table, mul, pixelIndexAt(field, 4 * x + y), isSigned);
             std::ptrdiff_t at = static_cast<std::ptrdiff_t>(iy + y) * width + ix + x;
-            img[at] = static_cast<uint16_t>(v);
+            img[at] = samples[pixelIndexAt(field, 4 * x + y)];
         }
     }
 }

@@ -95,19 +95,32 @@ void decodeDiffFlipBlock(unsigned int block_part1, unsigned int block_part2, uin
         }
     }
     const unsigned int codeword[2] = {(block_part1 >> 5) & 7u, (block_part1 >> 2) & 7u};
-    for (int x = 0; x < 4; ++x) {
-        for (int y = 0; y < 4; ++y) {
-            const int half = flip ? (y >= 2) : (x >= 2);
-            const unsigned int index = pixelIndex(block_part2, x, y);
+    // The four colours each half can show, one per pixel index, computed once per block.
+    uint8_t paint[2][4][3];
+    for (int half = 0; half < 2; ++half) {
+        for (unsigned int index = 0; index < 4; ++index) {
             int modifier = compressParams[2 * codeword[half]][unscramble[index]];
             if (transparentIndex2 && (index & 1u) == 0) modifier = 0;
-            std::ptrdiff_t at = pixelOffset(width, startx, starty, x, y, 3);
-            if (transparentIndex2 && index == 2) {
-                img[at] = img[at + 1] = img[at + 2] = 0;
-            } else {
-                for (int c = 0; c < 3; ++c)
-                    img[at + c] = static_cast<uint8_t>(clamp(colour[half][c] + modifier));
-            }
+            for (int c = 0; c < 3; ++c) paint[half][index][c] = static_cast<uint8_t>(clamp(colour[half][c] + modifier));
+        }
+        if (transparentIndex2) paint[half][2][0] = paint[half][2][1] = paint[half][2][2] = 0;
+    }
+    // Pixel (x, y) has index bits 4x + y of word 2's two halves: walked in that order.
+    unsigned int low = block_part2 & 0xFFFFu;
+    unsigned int high = block_part2 >> 16;
+    for (int x = 0; x < 4; ++x) {
+        uint8_t* column = img + pixelOffset(width, startx, starty, x, 0, 3);
+        const std::ptrdiff_t rowStep = 3 * static_cast<std::ptrdiff_t>(width);
+        for (int y = 0; y < 4; ++y) {
+            const int half = flip ? (y >= 2) : (x >= 2);
+            const unsigned int index = ((high & 1u) << 1) | (low & 1u);
+            low >>= 1;
+            high >>= 1;
+            const uint8_t* p = paint[half][index];
+            uint8_t* at = column + y * rowStep;
+            at[0] = p[0];
+            at[1] = p[1];
+            at[2] = p[2];
             if (alphaimg)
                 alphaimg[pixelOffset(width, startx, starty, x, y, 1)] =
                     (transparentIndex2 && index == 2) ? 0 : 255;

@@ -5,6 +5,7 @@
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Tools/QELTByteReader.h"
 
+#include <climits>
 #include <cstring>
 
 namespace qeltexture {
@@ -83,23 +84,33 @@ void decodeBlock(uint32_t format, bool isSigned, const uint8_t* block, DecodedBl
     }
 }
 
-/// @brief Writes decoded block pixel k (k = 4y + x) in the format's layout at dst.
-void storePixel(uint32_t format, const DecodedBlock& in, int k, uint8_t* dst)
+/// @brief Copies the top-left xCount x yCount pixels of a decoded block into the image (bpp bytes
+/// per pixel, width pixels per row) at pixel (px, py), in the format's layout.
+void storeBlock(uint32_t format, const DecodedBlock& in, uint8_t* dst, uint64_t width, uint32_t bpp, uint64_t px,
+                uint64_t py, int xCount, int yCount)
 {
-    switch (format) {
-    case kFormatETC1:
-    case kFormatETC2RGB: std::memcpy(dst, in.rgb + 3 * k, 3); break;
-    case kFormatETC2RGBA:
-    case kFormatETC2RGBA1:
-        std::memcpy(dst, in.rgb + 3 * k, 3);
-        dst[3] = in.alpha[k];
-        break;
-    case kFormatEACR11: std::memcpy(dst, &in.red[k], 2); break;
-    case kFormatEACRG11:
-        std::memcpy(dst, &in.red[k], 2);
-        std::memcpy(dst + 2, &in.green[k], 2);
-        break;
-    default: break;
+    for (int y = 0; y < yCount; ++y) {
+        uint8_t* row = dst + ((py + static_cast<uint64_t>(y)) * width + px) * bpp;
+        const int k0 = 4 * y;
+        switch (format) {
+        case kFormatETC1:
+        case kFormatETC2RGB: std::memcpy(row, in.rgb + 3 * k0, 3 * static_cast<size_t>(xCount)); break;
+        case kFormatETC2RGBA:
+        case kFormatETC2RGBA1:
+            for (int x = 0; x < xCount; ++x) {
+                std::memcpy(row + 4 * x, in.rgb + 3 * (k0 + x), 3);
+                row[4 * x + 3] = in.alpha[k0 + x];
+            }
+            break;
+        case kFormatEACR11: std::memcpy(row, &in.red[k0], 2 * static_cast<size_t>(xCount)); break;
+        case kFormatEACRG11:
+            for (int x = 0; x < xCount; ++x) {
+                std::memcpy(row + 4 * x, &in.red[k0 + x], 2);
+                std::memcpy(row + 4 * x + 2, &in.green[k0 + x], 2);
+            }
+            break;
+        default: break;
+        }
     }
 }
 
@@ -138,19 +149,24 @@ uint32_t ETCDecompress(const void* pSrcData, uint64_t uiSrcSize, void* pDestData
     uint8_t* dst = static_cast<uint8_t*>(pDestData);
     uint8_t block[16];
     DecodedBlock decoded;
+    // Whole ETC1 and ETC2 RGB blocks are decoded straight into the image, whose layout is the
+    // decoder's own; every other block goes through the scratch block.
+    const bool bDirectRGB = (uiFormat == kFormatETC1 || uiFormat == kFormatETC2RGB) &&
+                            width <= static_cast<uint64_t>(INT_MAX);
     for (uint64_t by = 0; by < blocksY; ++by) {
+        const uint64_t py = by * 4;
+        const int yCount = static_cast<int>(height - py < 4 ? height - py : 4);
         for (uint64_t bx = 0; bx < blocksX; ++bx) {
             if (!reader.read(block, bytesPerBlock)) return 0;
-            decodeBlock(uiFormat, bIsSigned, block, decoded);
-            for (int y = 0; y < 4; ++y) {
-                const uint64_t py = by * 4 + static_cast<uint64_t>(y);
-                if (py >= height) break;
-                for (int x = 0; x < 4; ++x) {
-                    const uint64_t px = bx * 4 + static_cast<uint64_t>(x);
-                    if (px >= width) break;
-                    storePixel(uiFormat, decoded, 4 * y + x, dst + (py * width + px) * bpp);
-                }
+            const uint64_t px = bx * 4;
+            const int xCount = static_cast<int>(width - px < 4 ? width - px : 4);
+            if (bDirectRGB && xCount == 4 && yCount == 4) {
+                decompressBlockETC2(readWord(block, 0), readWord(block, 4), dst, static_cast<int>(width),
+                                    static_cast<int>(px), static_cast<int>(py));
+                continue;
             }
+            decodeBlock(uiFormat, bIsSigned, block, decoded);
+            storeBlock(uiFormat, decoded, dst, width, bpp, px, py, xCount, yCount);
         }
     }
     return static_cast<uint32_t>(decodedSize);

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
 
 using qeltexture::QELTCColour;
 using qeltexture::QELTCWord;
@@ -110,11 +112,16 @@ void UnpackModulations(const QELTCWord& word, int colOffset, int rowOffset, int 
             }
         return;
     }
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            area.modes[rowOffset + y][colOffset + x] = modeBit;
-            area.values[rowOffset + y][colOffset + x] = static_cast<int32_t>((modulation >> (2 * (4 * y + x))) & 3u);
-        }
+    for (int y = 0; y < 4; ++y) {
+        const uint32_t rowBits = modulation >> (8 * y);
+        int32_t* values = &area.values[rowOffset + y][colOffset];
+        int32_t* modes = &area.modes[rowOffset + y][colOffset];
+        values[0] = static_cast<int32_t>(rowBits & 3u);
+        values[1] = static_cast<int32_t>((rowBits >> 2) & 3u);
+        values[2] = static_cast<int32_t>((rowBits >> 4) & 3u);
+        values[3] = static_cast<int32_t>((rowBits >> 6) & 3u);
+        modes[0] = modes[1] = modes[2] = modes[3] = modeBit;
+    }
 }
 
 /// @brief Unpacks the 3-bit modulations of a family 1 or 2 block at (colOffset, rowOffset).
@@ -205,6 +212,13 @@ void FillLocalPalette(int /*unused*/, const int32_t colourA[4][4], const int32_t
 }
 
 /// @brief The palette colour of a punch-through texel under P's hard transition.
+/// @brief The family-4 palette entry of a texel at palette row r and column c with stored value v.
+inline int32_t LocalPaletteEntry(int r, int c, int32_t v)
+{
+    const int32_t e = LocalPaletteMap[r][c][v & 3];
+    return e == kNone ? Pa : e; // the forced-standard texel never comes here
+}
+
 void resultFromLocalPalette(int x, int y, int family, const ModulationWorkArea& area, const int32_t palette[8][4],
                             int32_t out[4])
 {
@@ -212,8 +226,7 @@ void resultFromLocalPalette(int x, int y, int family, const ModulationWorkArea& 
     const int c = (x + 2) % 4;
     const int32_t v = area.values[r + 2][c + 2];
     if (family == 4) {
-        int32_t e = LocalPaletteMap[r][c][v & 3];
-        if (e == kNone) e = Pa; // the forced-standard texel never comes here
+        const int32_t e = LocalPaletteEntry(r, c, v);
         for (int ch = 0; ch < 4; ++ch) out[ch] = palette[e][ch];
         return;
     }
@@ -227,49 +240,136 @@ void resultFromLocalPalette(int x, int y, int family, const ModulationWorkArea& 
     }
 }
 
-/// @brief Bilinearly upscaled 8-bit colour at (x, y) from one colour of P, Q, R, S.
-void InterpolateColours(const int32_t P[4], const int32_t Q[4], const int32_t R[4], const int32_t S[4], int n,
-                        int bpp, int x, int y, int32_t out[4])
+/// One colour (A or B) of P, Q, R, S upscaled along one texel row of the four blocks: the
+/// interpolation sum of channel c at texel column fx is base_c + fx x step_c. This is the bilinear
+/// sum top x 4 + (bottom - top) x fy, with top = (P << s) + fx (Q - P) and bottom = (R << s) +
+/// fx (S - R), regrouped by fx; the integers are the same, so is every byte.
+///
+/// The four channels are held as 16-bit lanes of one 64-bit word (channel c in bits 16c..16c+15)
+/// and computed together. The word arithmetic is modulo 2^64 and every lane's final sum lies in
+/// 0..992 (blended weights of channels of at most 5 bits, alpha counted twice), so the lanes of the result are exactly
+/// the four sums even though a step may be negative.
+struct InterpolationRow {
+    uint64_t base;
+    uint64_t step;
+};
+
+/// Lane masks of the packed channels.
+constexpr uint64_t kLanes10 = 0x03FF03FF03FF03FFull;
+constexpr uint64_t kLanes5 = 0x0000001F001F001Full;  ///< v >> 5 of red, green, blue
+constexpr uint64_t kAlphaLane4 = 0x000F000000000000ull; ///< h >> 4 of alpha
+
+/// The same terms for every texel row of the four blocks: base = base0 + fy x base1 and
+/// step = step0 + fy x step1, with base0 = 4 (P << s), base1 = (R << s) - (P << s),
+/// step0 = 4 (Q - P) and step1 = (S - R) - (Q - P), per packed lane.
+struct InterpolationSpan {
+    uint64_t base0;
+    uint64_t base1;
+    uint64_t step0;
+    uint64_t step1;
+};
+
+/// @brief Packs a four-channel colour into 16-bit lanes.
+inline uint64_t PackColour(const int32_t c[4])
 {
-    const int W = (bpp == 2 || bpp == 1) ? 8 : 4;
-    const int s = (W == 8) ? 3 : 2;
-    const int fx = (x + W / 2) % W;
-    const int fy = (bpp == 1) ? (y + 4) % 8 : (y + 2) % 4;
-    out[0] = out[1] = out[2] = 0;
-    out[3] = 255;
-    for (int c = 0; c < n && c < 4; ++c) {
-        const int32_t top = (P[c] << s) + fx * (Q[c] - P[c]);
-        const int32_t bottom = (R[c] << s) + fx * (S[c] - R[c]);
-        const int32_t sum = top * 4 + (bottom - top) * fy;
-        if (c < 3) {
-            const int32_t v = sum >> (s - 1);
-            out[c] = v + (v >> 5);
-        } else {
-            const int32_t h = sum >> (s - 2);
-            out[c] = h + h / 16;
-        }
+    return static_cast<uint64_t>(c[0] & 0xFFFF) | (static_cast<uint64_t>(c[1] & 0xFFFF) << 16) |
+           (static_cast<uint64_t>(c[2] & 0xFFFF) << 32) | (static_cast<uint64_t>(c[3] & 0xFFFF) << 48);
+}
+
+/// @brief The interpolation terms of one colour of P, Q, R, S for all texel rows.
+template <int BPP>
+inline void SetInterpolationSpan(const int32_t P[4], const int32_t Q[4], const int32_t R[4], const int32_t S[4],
+                                 InterpolationSpan& span)
+{
+    constexpr int s = (BPP == 2 || BPP == 1) ? 3 : 2;
+    // Channels of at most 5 bits: the shifted lanes stay inside their 16 bits. Alpha is taken
+    // twice, so that the colour shift s - 1 gives it its own shift s - 2.
+    const uint64_t alpha2 = uint64_t(1) << 48;
+    const uint64_t p = PackColour(P) + (uint64_t(P[3] & 0xFFFF) * alpha2);
+    const uint64_t q = PackColour(Q) + (uint64_t(Q[3] & 0xFFFF) * alpha2);
+    const uint64_t r = PackColour(R) + (uint64_t(R[3] & 0xFFFF) * alpha2);
+    const uint64_t t = PackColour(S) + (uint64_t(S[3] & 0xFFFF) * alpha2);
+    span.base0 = (p << s) * 4;
+    span.base1 = (r << s) - (p << s);
+    span.step0 = (q - p) * 4;
+    span.step1 = (t - r) - (q - p);
+}
+
+/// @brief The interpolation terms of texel row fy (0..3 from P's colour position) of one colour.
+inline void SetInterpolationRow(const InterpolationSpan& span, int fy, InterpolationRow& row)
+{
+    row.base = span.base0 + static_cast<uint64_t>(fy) * span.base1;
+    row.step = span.step0 + static_cast<uint64_t>(fy) * span.step1;
+}
+
+/// @brief The bilinearly upscaled 8-bit colour of texel column fx of an interpolation row, as
+/// packed lanes: red, green, blue v + (v >> 5) with v = sum >> (s - 1), alpha h + h / 16 with
+/// h = sum >> (s - 2) (the alpha lane holds twice its sum; sums are never negative, so h / 16 is
+/// h >> 4).
+template <int BPP>
+inline uint64_t InterpolateColours(const InterpolationRow& row, int fx)
+{
+    constexpr int s = (BPP == 2 || BPP == 1) ? 3 : 2;
+    const uint64_t sum = row.base + static_cast<uint64_t>(fx) * row.step;
+    const uint64_t v = (sum >> (s - 1)) & kLanes10;
+    return v + (((v >> 5) & kLanes5) | ((v >> 4) & kAlphaLane4));
+}
+
+/// @brief The interpolated colour as four channels; a family of n < 4 channels has 0 in channels
+/// n to 2 and alpha 255.
+inline void UnpackColour(uint64_t packed, int n, int32_t out[4])
+{
+    for (int c = 0; c < 4; ++c) out[c] = static_cast<int32_t>((packed >> (16 * c)) & 0xFFFFu);
+    if (n < 4) {
+        for (int c = n; c < 3; ++c) out[c] = 0;
+        out[3] = 255;
     }
 }
 
-/// @brief Mode, weight and punch-through code of the texel at (x, y).
-void GetModulationValue(int x, int y, int family, int bpp, int forceStandard, const ModulationWorkArea& area,
-                        int32_t* mode, int32_t* weight, int32_t* code)
+/// @brief The low 8 bits of each channel of a texel, packed into 16-bit lanes.
+inline uint64_t PackTexel(const int32_t c[4])
 {
-    const int row = ((y + 2) % 4) + 2;
-    const int col = (bpp == 2) ? ((x + 4) % 8) + 4 : ((x + 2) % 4) + 2;
+    return static_cast<uint64_t>(c[0] & 0xFF) | (static_cast<uint64_t>(c[1] & 0xFF) << 16) |
+           (static_cast<uint64_t>(c[2] & 0xFF) << 32) | (static_cast<uint64_t>(c[3] & 0xFF) << 48);
+}
+
+/// @brief Column and row of texel (x, y) from P's colour position, as the interpolation weights.
+template <int BPP>
+inline void InterpolationPosition(int x, int y, int& fx, int& fy)
+{
+    constexpr int W = (BPP == 2 || BPP == 1) ? 8 : 4;
+    fx = (x + W / 2) % W;
+    fy = (BPP == 1) ? (y + 4) % 8 : (y + 2) % 4;
+}
+
+/// @brief Mode, weight and punch-through code of the texel at (x, y) (bits per pixel BPP).
+template <int BPP>
+inline void GetModulationValue(int x, int y, int family, int forceStandard, const ModulationWorkArea& area,
+                               int32_t* mode, int32_t* weight, int32_t* code)
+{
+    constexpr int bpp = BPP;
+    // Texel positions are never negative.
+    const int row = static_cast<int>(static_cast<unsigned>(y + 2) % 4u) + 2;
+    const int col = (bpp == 2) ? static_cast<int>(static_cast<unsigned>(x + 4) % 8u) + 4
+                               : static_cast<int>(static_cast<unsigned>(x + 2) % 4u) + 2;
     const int32_t m = area.modes[row][col];
     const int32_t v = area.values[row][col] & 7;
     *mode = m;
     *code = 0;
-    if (m == 0 || forceStandard) {
+    const bool bStandard = m == 0 || forceStandard;
+    if (bpp != 2 && family == 4) {
+        // Written without branches: the mode of neighbouring texels changes at random.
+        *weight = (bStandard ? RepVals0 : RepVals1)[v];
+        *code = (!bStandard && v == 2) ? 1 : 0;
+        return;
+    }
+    if (bStandard) {
         *weight = RepVals0[v];
         return;
     }
     if (bpp != 2) {
         *weight = RepVals1[v];
-        if (family == 4) {
-            if (v == 2) *code = 1;
-        } else if (v == 7) {
+        if (v == 7) {
             *code = 3;
         } else if (v == 6) {
             *code = 2;
@@ -294,7 +394,10 @@ void GetModulationValue(int x, int y, int family, int bpp, int forceStandard, co
 /// @brief Blends two 8-bit colours by a weight in eighths.
 inline void blend(const int32_t a[4], const int32_t b[4], int32_t w, int32_t out[4])
 {
-    for (int c = 0; c < 4; ++c) out[c] = (a[c] * 8 + (b[c] - a[c]) * w) >> 3;
+    out[0] = (a[0] * 8 + (b[0] - a[0]) * w) >> 3;
+    out[1] = (a[1] * 8 + (b[1] - a[1]) * w) >> 3;
+    out[2] = (a[2] * 8 + (b[2] - a[2]) * w) >> 3;
+    out[3] = (a[3] * 8 + (b[3] - a[3]) * w) >> 3;
 }
 
 /// @brief Sets a four-channel colour.
@@ -365,15 +468,252 @@ int ValIsPOW2(int a)
     return (u != 0 && (u | (u - 1)) == (u ^ (u - 1))) ? 1 : 0;
 }
 
-int Decompress(const void* data, int minTwoBlocks, int version, int family, int bpp, int width, int height,
-               int wrap, int view, int rowOrder, bitmap_t* bitmap)
+namespace {
+
+/// What stays the same over one decode: the block grid, its addressing and the decode options.
+struct DecodeSetup {
+    const uint8_t* pData;
+    uint64_t blockCount;
+    uint32_t blocksX;
+    uint32_t blocksY;
+    int width;  ///< decoded area across (the wrap and clamp rules work on it)
+    int height; ///< decoded area down
+    int family;
+    int wrap;
+    int view;
+    int rowOrder;
+    bool bVersion2;
+};
+
+/// @brief Unpacks block k (0 P, 1 Q, 2 R, 3 S) of the four around a texel into the work area.
+template <int BPP>
+inline void unpackBlock(const DecodeSetup& s, uint32_t index, int k, ModulationWorkArea& area, int32_t colourA[4][4],
+                        int32_t colourB[4][4], int hard[4])
 {
-    int bitmapW = 0;
-    int bitmapH = 0;
-    if (!data || !bitmap || !bitmap_get_size(bitmap, &bitmapW, &bitmapH)) return 0;
-    if (bitmapW != width || bitmapH != height || height < 1 || width < 1) return 0;
+    constexpr int W = (BPP == 2) ? 8 : 4;
+    constexpr int H = 4;
+    const QELTCWord word = qeltexture::QELTCLoadBlock(s.pData, s.blockCount, index);
+    const int colOffset = (k & 1) * W;
+    const int rowOffset = (k >> 1) * H;
+    if (s.family == 4) {
+        toChannels(qeltexture::QELTCGetColourA(word.u32ColourData, s.bVersion2), colourA[k]);
+        toChannels(qeltexture::QELTCGetColourB(word.u32ColourData, s.bVersion2), colourB[k]);
+        hard[k] = s.bVersion2 ? static_cast<int>((word.u32ColourData >> 15) & 1u) : 0;
+        UnpackModulations(word, colOffset, rowOffset, BPP, area);
+    } else {
+        extendedColours(word.u32ColourData, s.family, colourA[k], colourB[k]);
+        hard[k] = static_cast<int>((word.u32ColourData >> 15) & 1u);
+        UnpackExtendedModulations(word.u32ModulationData, word.u32ColourData, colOffset, rowOffset, BPP, area);
+    }
+}
+
+/// The four blocks around the texels being decoded (P, Q, R, S), unpacked: the work area, their
+/// colours A and B, their hard-transition flags, P's local palette (plain and as packed texels)
+/// and the addresses last unpacked.
+struct QuadBlocks {
+    ModulationWorkArea area;
+    int32_t colourA[4][4];
+    int32_t colourB[4][4];
+    int hard[4];
+    int32_t palette[8][4];
+    uint64_t packedPalette[8];
+    uint32_t lastIndex[4];
+    bool bHaveBlocks;
+};
+
+/// Palette entries of colour A of the block a texel lies in, by P 0, Q 1, R 2, S 3 (B is next).
+constexpr int ownEntry[4] = {Pa, Qa, Ra, Sa};
+
+/// @brief Makes the blocks at the given addresses the current four, unpacking only what changed.
+/// When the step is one block to the right (P and R take the places of Q and S), the work area,
+/// colours and flags of Q and S are moved over instead of unpacking P and R again, which gives the
+/// same result since a block's unpacked values depend on nothing but its words.
+template <int BPP>
+void LoadQuad(const DecodeSetup& s, const uint32_t index[4], QuadBlocks& q)
+{
+    constexpr int W = (BPP == 2) ? 8 : 4;
+    constexpr int H = 4;
+    if (q.bHaveBlocks && std::memcmp(index, q.lastIndex, sizeof(q.lastIndex)) == 0) return;
+    if (q.bHaveBlocks && index[0] == q.lastIndex[1] && index[2] == q.lastIndex[3]) {
+        for (int r = 0; r < 2 * H; ++r) {
+            std::memcpy(&q.area.values[r][0], &q.area.values[r][W], W * sizeof(int32_t));
+            std::memcpy(&q.area.modes[r][0], &q.area.modes[r][W], W * sizeof(int32_t));
+        }
+        for (int c = 0; c < 4; ++c) {
+            q.colourA[0][c] = q.colourA[1][c];
+            q.colourB[0][c] = q.colourB[1][c];
+            q.colourA[2][c] = q.colourA[3][c];
+            q.colourB[2][c] = q.colourB[3][c];
+        }
+        q.hard[0] = q.hard[1];
+        q.hard[2] = q.hard[3];
+        unpackBlock<BPP>(s, index[1], 1, q.area, q.colourA, q.colourB, q.hard);
+        unpackBlock<BPP>(s, index[3], 3, q.area, q.colourA, q.colourB, q.hard);
+    } else {
+        for (int k = 0; k < 4; ++k) unpackBlock<BPP>(s, index[k], k, q.area, q.colourA, q.colourB, q.hard);
+    }
+    for (int k = 0; k < 4; ++k) q.lastIndex[k] = index[k];
+    q.bHaveBlocks = true;
+    if (q.hard[0]) {
+        FillLocalPalette(0, q.colourA, q.colourB, q.palette);
+        for (int e = 0; e < 8; ++e) q.packedPalette[e] = PackTexel(q.palette[e]);
+    }
+}
+
+/// @brief The texels tx = x .. xEnd - 1 of row ty when P's hard-transition flag is clear: colours
+/// A and B interpolated from the four blocks and blended by the weight (or shaded by the view).
+template <int BPP, class Store>
+void DecodeInterpolatedRow(const DecodeSetup& s, const QuadBlocks& q, const InterpolationSpan& spanA,
+                           const InterpolationSpan& spanB, int x, int xEnd, int ty, Store& store)
+{
+    constexpr int W = (BPP == 2) ? 8 : 4;
+    int fx = 0, fy = 0;
+    InterpolationPosition<BPP>(x, ty, fx, fy);
+    InterpolationRow rowA, rowB;
+    SetInterpolationRow(spanA, fy, rowA);
+    SetInterpolationRow(spanB, fy, rowB);
+    if (s.family == 4 && s.view == 0) {
+        // The main path, in packed channels from interpolation to store.
+        const uint64_t punchMask = s.bVersion2 ? 0 : qeltexture::QELTC_COLOUR_LANES;
+        for (int tx = x; tx < xEnd; ++tx) {
+            fx = static_cast<int>(static_cast<unsigned>(tx + W / 2) % W); // spans may be longer than a block
+            int32_t mode = 0, weight = 0, code = 0;
+            GetModulationValue<BPP>(tx, ty, 4, 0, q.area, &mode, &weight, &code);
+            uint64_t result = qeltexture::QELTCBlendPacked(InterpolateColours<BPP>(rowA, fx),
+                                                           InterpolateColours<BPP>(rowB, fx), weight);
+            // A punch-through texel loses its alpha, and in version 2 its colour.
+            if (code) result &= punchMask;
+            store(tx, ty, result);
+        }
+        return;
+    }
+    for (int tx = x; tx < xEnd; ++tx) {
+        fx = static_cast<int>(static_cast<unsigned>(tx + W / 2) % W);
+        int32_t a[4], b[4], result[4];
+        int32_t mode = 0, weight = 0, code = 0;
+        UnpackColour(InterpolateColours<BPP>(rowA, fx), s.family, a);
+        UnpackColour(InterpolateColours<BPP>(rowB, fx), s.family, b);
+        GetModulationValue<BPP>(tx, ty, s.family, 0, q.area, &mode, &weight, &code);
+        shadePixel(s.view, false, mode, weight, code, a, b, result);
+        if (s.view == 0 && code) {
+            if (s.family == 4) {
+                result[3] = 0;
+                if (s.bVersion2) result[0] = result[1] = result[2] = 0;
+            } else {
+                result[0] = result[1] = forcedOutputs[code];
+                result[2] = 0;
+                result[3] = 255;
+            }
+        }
+        store(tx, ty, PackTexel(result));
+    }
+}
+
+/// @brief The texels tx = x .. xEnd - 1 of row ty when P's hard-transition flag is set: at 2 bpp,
+/// at P's own colour position, for standard-mode texels and in the diagnostic views the colours of
+/// the block the texel lies in, without interpolation (its palette entries, which hold them widened
+/// to 8 bits); otherwise the palette colour of the texel's stored value.
+template <int BPP, class Store>
+void DecodeHardRow(const DecodeSetup& s, const QuadBlocks& q, int x, int xEnd, int ty, Store& store)
+{
+    const int ym = ty % 4;
+    const bool bBottom = ym < 2;
+    if (s.family == 4 && s.view == 0) {
+        // The main view, with packed palette colours.
+        for (int tx = x; tx < xEnd; ++tx) {
+            int32_t mode = 0, weight = 0, code = 0;
+            const int xm = tx % 4;
+            const bool bOwnCentre = (xm == 2 && ym == 2);
+            GetModulationValue<BPP>(tx, ty, 4, (BPP != 2 && bOwnCentre) ? 1 : 0, q.area, &mode, &weight, &code);
+            uint64_t result;
+            if (BPP == 2 || bOwnCentre || mode == 0) {
+                const bool bRight = (BPP == 2) ? (tx % 8) < 4 : xm < 2;
+                const int own = ownEntry[(bBottom ? 2 : 0) + (bRight ? 1 : 0)];
+                result = qeltexture::QELTCBlendPacked(q.packedPalette[own], q.packedPalette[own + 1], weight);
+            } else {
+                const int r = (ty + 2) % 4;
+                const int c = (tx + 2) % 4;
+                result = q.packedPalette[LocalPaletteEntry(r, c, q.area.values[r + 2][c + 2])];
+            }
+            store(tx, ty, result);
+        }
+        return;
+    }
+    for (int tx = x; tx < xEnd; ++tx) {
+        int32_t result[4];
+        int32_t mode = 0, weight = 0, code = 0;
+        const int xm = tx % 4;
+        const bool bOwnCentre = (xm == 2 && ym == 2);
+        GetModulationValue<BPP>(tx, ty, s.family, (BPP != 2 && bOwnCentre) ? 1 : 0, q.area, &mode, &weight, &code);
+        if (BPP == 2 || bOwnCentre || mode == 0 || s.view != 0) {
+            const bool bRight = (BPP == 2) ? (tx % 8) < 4 : xm < 2;
+            const int own = ownEntry[(bBottom ? 2 : 0) + (bRight ? 1 : 0)];
+            shadePixel(s.view, true, mode, weight, 0, q.palette[own], q.palette[own + 1], result);
+        } else {
+            resultFromLocalPalette(tx, ty, s.family, q.area, q.palette, result);
+        }
+        store(tx, ty, PackTexel(result));
+    }
+}
+
+/// @brief Decodes the texels x < storeW, y < storeH of the decoded area and hands each to
+/// store(x, y, texel), the texel packed by PackTexel. A texel depends only on its position and the
+/// words of the four blocks around it, so the texels are visited by the blocks they share: rows
+/// with the same two block rows form a band, columns with the same two block columns a span, and
+/// the four blocks of each span of a band are made current once. Texels outside the stored corner
+/// are never computed.
+template <int BPP, class Store>
+void DecodeTexels(const DecodeSetup& s, int storeW, int storeH, const uint32_t* blockX0, const uint32_t* blockX1,
+                  Store store)
+{
+    constexpr int H = 4;
+    QuadBlocks q;
+    std::memset(&q, 0, sizeof(q));
+
+    for (int y = 0; y < storeH;) {
+        uint32_t by0 = 0, by1 = 0;
+        surroundingBlocks(y, s.height, H, s.blocksY, s.wrap, by0, by1);
+        int yEnd = y + 1;
+        for (; yEnd < storeH; ++yEnd) {
+            uint32_t ny0 = 0, ny1 = 0;
+            surroundingBlocks(yEnd, s.height, H, s.blocksY, s.wrap, ny0, ny1);
+            if (ny0 != by0 || ny1 != by1) break;
+        }
+
+        for (int x = 0; x < storeW;) {
+            const uint32_t bx0 = blockX0[x];
+            const uint32_t bx1 = blockX1[x];
+            int xEnd = x + 1;
+            while (xEnd < storeW && blockX0[xEnd] == bx0 && blockX1[xEnd] == bx1) ++xEnd;
+
+            const uint32_t index[4] = {TwiddleUV(s.blocksY, s.blocksX, by0, bx0, s.rowOrder),
+                                       TwiddleUV(s.blocksY, s.blocksX, by0, bx1, s.rowOrder),
+                                       TwiddleUV(s.blocksY, s.blocksX, by1, bx0, s.rowOrder),
+                                       TwiddleUV(s.blocksY, s.blocksX, by1, bx1, s.rowOrder)};
+            LoadQuad<BPP>(s, index, q);
+
+            if (q.hard[0]) {
+                for (int ty = y; ty < yEnd; ++ty) DecodeHardRow<BPP>(s, q, x, xEnd, ty, store);
+            } else {
+                InterpolationSpan spanA, spanB;
+                SetInterpolationSpan<BPP>(q.colourA[0], q.colourA[1], q.colourA[2], q.colourA[3], spanA);
+                SetInterpolationSpan<BPP>(q.colourB[0], q.colourB[1], q.colourB[2], q.colourB[3], spanB);
+                for (int ty = y; ty < yEnd; ++ty) DecodeInterpolatedRow<BPP>(s, q, spanA, spanB, x, xEnd, ty, store);
+            }
+            x = xEnd;
+        }
+        y = yEnd;
+    }
+}
+
+/// @brief Checks the arguments of a decode and fills its setup; false when nothing can be decoded
+/// (size mismatch or below 1, 1 bpp, unknown family, a twiddled grid that is not a power of two).
+bool PrepareDecode(const void* data, int minTwoBlocks, int version, int family, int bpp, int width, int height,
+                   int wrap, int view, int rowOrder, DecodeSetup& s)
+{
+    if (!data || height < 1 || width < 1) return false;
     // One bit per pixel has no modulation layout here; other families do not exist.
-    if (bpp == 1 || (family != 4 && family != 2 && family != 1)) return 0;
+    if (bpp == 1 || (family != 4 && family != 2 && family != 1)) return false;
 
     const int W = (bpp == 2) ? 8 : 4;
     const int H = 4;
@@ -384,102 +724,54 @@ int Decompress(const void* data, int minTwoBlocks, int version, int family, int 
         if (blocksY < 2) blocksY = 2;
     }
     // The twiddled order stays inside the data only on power-of-two grids.
-    if (!rowOrder && (!ValIsPOW2(static_cast<int>(blocksX)) || !ValIsPOW2(static_cast<int>(blocksY)))) return 0;
+    if (!rowOrder && (!ValIsPOW2(static_cast<int>(blocksX)) || !ValIsPOW2(static_cast<int>(blocksY)))) return false;
     const uint64_t blockCount = uint64_t(blocksX) * blocksY;
-    if (blockCount > 0xFFFFFFFFull) return 0;
-    const uint8_t* pData = static_cast<const uint8_t*>(data);
-    const bool bVersion2 = version != 0;
+    if (blockCount > 0xFFFFFFFFull) return false;
+    s.pData = static_cast<const uint8_t*>(data);
+    s.blockCount = blockCount;
+    s.blocksX = blocksX;
+    s.blocksY = blocksY;
+    s.width = width;
+    s.height = height;
+    s.family = family;
+    s.wrap = wrap;
+    s.view = view;
+    s.rowOrder = rowOrder;
+    s.bVersion2 = version != 0;
+    return true;
+}
 
-    ModulationWorkArea area;
-    std::memset(&area, 0, sizeof(area));
-    int32_t colourA[4][4] = {};
-    int32_t colourB[4][4] = {};
-    int hard[4] = {0, 0, 0, 0};
-    int32_t palette[8][4] = {};
-    uint32_t lastIndex[4] = {0, 0, 0, 0};
-    bool bHaveBlocks = false;
+/// @brief Decodes the stored corner with the block columns of every texel column looked up once.
+template <class Store>
+bool DecodeCorner(const DecodeSetup& s, int bpp, int storeW, int storeH, Store store)
+{
+    const int W = (bpp == 2) ? 8 : 4;
+    std::unique_ptr<uint32_t[]> columns(new (std::nothrow) uint32_t[2 * size_t(storeW)]);
+    if (!columns) return false;
+    uint32_t* blockX0 = columns.get();
+    uint32_t* blockX1 = columns.get() + storeW;
+    for (int x = 0; x < storeW; ++x) surroundingBlocks(x, s.width, W, s.blocksX, s.wrap, blockX0[x], blockX1[x]);
+    if (bpp == 2) DecodeTexels<2>(s, storeW, storeH, blockX0, blockX1, store);
+    else DecodeTexels<4>(s, storeW, storeH, blockX0, blockX1, store);
+    return true;
+}
 
-    for (int y = 0; y < height; ++y) {
-        uint32_t by0 = 0, by1 = 0;
-        surroundingBlocks(y, height, H, blocksY, wrap, by0, by1);
+} // namespace
 
-        for (int x = 0; x < width; ++x) {
-            uint32_t bx0 = 0, bx1 = 0;
-            surroundingBlocks(x, width, W, blocksX, wrap, bx0, bx1);
-
-            const uint32_t index[4] = {TwiddleUV(blocksY, blocksX, by0, bx0, rowOrder),
-                                       TwiddleUV(blocksY, blocksX, by0, bx1, rowOrder),
-                                       TwiddleUV(blocksY, blocksX, by1, bx0, rowOrder),
-                                       TwiddleUV(blocksY, blocksX, by1, bx1, rowOrder)};
-            if (!bHaveBlocks || std::memcmp(index, lastIndex, sizeof(index)) != 0) {
-                static constexpr int colOffsets[4] = {0, 1, 0, 1};
-                static constexpr int rowOffsets[4] = {0, 0, 1, 1};
-                for (int k = 0; k < 4; ++k) {
-                    const QELTCWord word = qeltexture::QELTCLoadBlock(pData, blockCount, index[k]);
-                    const int colOffset = colOffsets[k] * W;
-                    const int rowOffset = rowOffsets[k] * H;
-                    if (family == 4) {
-                        toChannels(qeltexture::QELTCGetColourA(word.u32ColourData, bVersion2), colourA[k]);
-                        toChannels(qeltexture::QELTCGetColourB(word.u32ColourData, bVersion2), colourB[k]);
-                        hard[k] = bVersion2 ? static_cast<int>((word.u32ColourData >> 15) & 1u) : 0;
-                        UnpackModulations(word, colOffset, rowOffset, bpp, area);
-                    } else {
-                        extendedColours(word.u32ColourData, family, colourA[k], colourB[k]);
-                        hard[k] = static_cast<int>((word.u32ColourData >> 15) & 1u);
-                        UnpackExtendedModulations(word.u32ModulationData, word.u32ColourData, colOffset, rowOffset,
-                                                  bpp, area);
-                    }
-                    lastIndex[k] = index[k];
-                }
-                bHaveBlocks = true;
-                if (hard[0]) FillLocalPalette(0, colourA, colourB, palette);
-            }
-
-            int32_t result[4];
-            int32_t mode = 0, weight = 0, code = 0;
-            if (!hard[0]) {
-                int32_t a[4], b[4];
-                InterpolateColours(colourA[0], colourA[1], colourA[2], colourA[3], family, bpp, x, y, a);
-                InterpolateColours(colourB[0], colourB[1], colourB[2], colourB[3], family, bpp, x, y, b);
-                GetModulationValue(x, y, family, bpp, 0, area, &mode, &weight, &code);
-                shadePixel(view, false, mode, weight, code, a, b, result);
-                if (view == 0 && code) {
-                    if (family == 4) {
-                        result[3] = 0;
-                        if (bVersion2) result[0] = result[1] = result[2] = 0;
-                    } else {
-                        result[0] = result[1] = forcedOutputs[code];
-                        result[2] = 0;
-                        result[3] = 255;
-                    }
-                }
-            } else {
-                const int xm = x % 4;
-                const int ym = y % 4;
-                const bool bOwnCentre = (xm == 2 && ym == 2);
-                GetModulationValue(x, y, family, bpp, (bpp != 2 && bOwnCentre) ? 1 : 0, area, &mode, &weight,
-                                   &code);
-                if (bpp == 2 || bOwnCentre || mode == 0 || view != 0) {
-                    // The colours of the block the texel lies in, without interpolation.
-                    const bool bRight = (bpp == 2) ? (x % 8) < 4 : xm < 2;
-                    const bool bBottom = ym < 2;
-                    const int own = (bBottom ? 2 : 0) + (bRight ? 1 : 0);
-                    int32_t a[4], b[4];
-                    for (int c = 0; c < 3; ++c) {
-                        a[c] = qeltexture::QELTCWiden5To8(colourA[own][c]);
-                        b[c] = qeltexture::QELTCWiden5To8(colourB[own][c]);
-                    }
-                    a[3] = qeltexture::QELTCWiden4To8(colourA[own][3]);
-                    b[3] = qeltexture::QELTCWiden4To8(colourB[own][3]);
-                    shadePixel(view, true, mode, weight, 0, a, b, result);
-                } else {
-                    resultFromLocalPalette(x, y, family, area, palette, result);
-                }
-            }
-            bitmap_set_pixel_rgba(bitmap, x, y, result[0], result[1], result[2], result[3]);
-        }
-    }
-    return 1;
+int Decompress(const void* data, int minTwoBlocks, int version, int family, int bpp, int width, int height,
+               int wrap, int view, int rowOrder, bitmap_t* bitmap)
+{
+    int bitmapW = 0;
+    int bitmapH = 0;
+    if (!data || !bitmap || !bitmap_get_size(bitmap, &bitmapW, &bitmapH)) return 0;
+    if (bitmapW != width || bitmapH != height) return 0;
+    DecodeSetup s;
+    if (!PrepareDecode(data, minTwoBlocks, version, family, bpp, width, height, wrap, view, rowOrder, s)) return 0;
+    const bool ok = DecodeCorner(s, bpp, width, height, [bitmap](int x, int y, uint64_t texel) {
+        bitmap_set_pixel_rgba(bitmap, x, y, static_cast<int>(texel & 0xFFu), static_cast<int>((texel >> 16) & 0xFFu),
+                              static_cast<int>((texel >> 32) & 0xFFu), static_cast<int>(texel >> 48));
+    });
+    return ok ? 1 : 0;
 }
 
 int qeltc_decompress(const void* data, unsigned char* output, uint32_t width, uint32_t height, int version,
@@ -490,28 +782,22 @@ int qeltc_decompress(const void* data, unsigned char* output, uint32_t width, ui
     const uint64_t W = (bpp == 2) ? 8 : 4;
     const uint64_t paddedW = (uint64_t(width) + W - 1) / W * W;
     const uint64_t paddedH = (uint64_t(height) + 3) / 4 * 4;
-    // The work bitmap and the output must have byte counts that fit 32 bits.
+    // The decoded area and the output must have byte counts that fit 32 bits.
     if (paddedW > static_cast<uint64_t>(INT_MAX) || paddedH > static_cast<uint64_t>(INT_MAX) ||
         paddedW * paddedH * 4u > 0xFFFFFFFFull)
         return 0;
 
-    bitmap_t* bitmap = new_bitmap(static_cast<int>(paddedW), static_cast<int>(paddedH), 1, nullptr);
-    if (!bitmap) return 0;
-    if (!Decompress(data, 0, version, 4, bpp, static_cast<int>(paddedW), static_cast<int>(paddedH), 1, 0, version,
-                    bitmap)) {
-        delete_bitmap(bitmap);
+    // The padded area is decoded (its size sets the wrap of the edge texels), but only its top-left
+    // width x height texels are computed, straight into the packed R, G, B, A rows of the output.
+    DecodeSetup s;
+    if (!PrepareDecode(data, 0, version, 4, bpp, static_cast<int>(paddedW), static_cast<int>(paddedH), 1, 0, version,
+                       s))
         return 0;
-    }
-    for (uint32_t y = 0; y < height; ++y) {
-        unsigned char* row = output + uint64_t(y) * width * 4u;
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t word = bitmap_get_pixel_fast(bitmap, static_cast<int>(x), static_cast<int>(y), nullptr);
-            row[x * 4 + 0] = static_cast<unsigned char>((word >> 16) & 0xFFu);
-            row[x * 4 + 1] = static_cast<unsigned char>((word >> 8) & 0xFFu);
-            row[x * 4 + 2] = static_cast<unsigned char>(word & 0xFFu);
-            row[x * 4 + 3] = static_cast<unsigned char>(word >> 24);
-        }
-    }
-    delete_bitmap(bitmap);
-    return 1;
+    const uint64_t rowBytes = uint64_t(width) * 4u;
+    const bool ok = DecodeCorner(s, bpp, static_cast<int>(width), static_cast<int>(height),
+                                 [output, rowBytes](int x, int y, uint64_t texel) {
+                                     qeltexture::QELTCStorePacked(output + uint64_t(y) * rowBytes + uint64_t(x) * 4u,
+                                                                  texel);
+                                 });
+    return ok ? 1 : 0;
 }

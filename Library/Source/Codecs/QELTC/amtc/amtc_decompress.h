@@ -12,7 +12,7 @@ int qeltc_decompress(const void* data, unsigned char* output, uint32_t width, ui
 
 /// @brief Decodes block data into a bitmap of exactly width x height; returns 1 when it decoded,
 /// 0 when nothing was written (bitmap size mismatch, unsupported 1 bpp, sizes or a twiddled grid
-/// whose addressing would leave the data).
+/// whose addressing would leave the data, no memory for the table of texel columns).
 int Decompress(const void* data, int minTwoBlocks, int version, int family, int bpp, int width,
                int height, int wrap, int view, int rowOrder, bitmap_t* bitmap);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 using qeltexture::QELTCColour;
 
@@ -70,4 +71,37 @@ TEST(QELTCBlockFormatTest, BlocksAreLittleEndianWordsAndNothingIsReadPastTheEnd)
     EXPECT_EQ(past.u32ColourData, 0u);
     EXPECT_EQ(qeltexture::QELTCTwiddleIndex(4, 2, 3, 1), 7u);
     EXPECT_EQ(qeltexture::QELTCTwiddleIndex(1, 1, 0, 0), 0u);
+}
+
+TEST(QELTCBlockFormatTest, TwiddledIndexInterleavesLowBitsAndAppendsTheLongerSide)
+{
+    struct Case {
+        uint32_t blocksX, blocksY, x, y;
+        uint64_t index;
+    };
+    const Case cases[] = {
+        {4, 2, 3, 1, 7},     // y0 -> bit 0, x0 -> bit 1, x's remaining bit 1 -> bit 2
+        {8, 8, 5, 3, 39},    // y 011 and x 101 interleaved: bits 0, 1, 2, 5
+        {2, 8, 1, 6, 14},    // x0 -> bit 1, y's remaining bits 11 -> bits 2, 3
+        {3, 5, 2, 4, 24},    // a shorter side of 3 takes 2 bits: x1 -> bit 3, y >> 2 -> bit 4
+        {1, 1, 0, 0, 0},
+        {1, 16, 0, 9, 9},    // one column: the row number itself
+        {0x80000001u, 0x80000001u, 0xFFFFFFFFu, 0u, 0xAAAAAAAAAAAAAAAAull}, // 32 interleaved bits
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qeltexture::QELTCTwiddleIndex(c.blocksX, c.blocksY, c.x, c.y), c.index)
+            << c.blocksX << "x" << c.blocksY << " (" << c.x << ", " << c.y << ")";
+
+    // On power-of-two grids every block gets its own index inside the grid.
+    for (uint32_t w = 1; w <= 32; w *= 2)
+        for (uint32_t h = 1; h <= 32; h *= 2) {
+            std::vector<int> seen(size_t(w) * h, 0);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint64_t i = qeltexture::QELTCTwiddleIndex(w, h, x, y);
+                    ASSERT_LT(i, uint64_t(w) * h) << w << "x" << h;
+                    ++seen[i];
+                }
+            for (int n : seen) EXPECT_EQ(n, 1) << w << "x" << h;
+        }
 }
