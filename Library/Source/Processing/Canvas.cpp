@@ -1,5 +1,7 @@
 #include "Library/Source/Processing/Canvas.h"
 
+#include "Library/Source/Processing/StandardTexels.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -9,12 +11,6 @@
 namespace qeltexture {
 
 namespace {
-
-/// One texel of four channels of type T, swapped as a whole.
-template <typename T>
-struct FourChannels {
-    T channel[4];
-};
 
 /// @brief Bytes of one texel of a standard layout's channel type (0 when it is not one).
 uint32_t standardTexelBytes(EQELTVariableType channelType)
@@ -43,7 +39,7 @@ uint32_t scaleBorder(uint32_t border, uint32_t newSize, uint32_t oldSize)
 
 /// @brief Swaps two equal-length runs of texels.
 template <typename T>
-void swapTexels(FourChannels<T>* a, FourChannels<T>* b, uint64_t count)
+void swapTexels(Pixel<T>* a, Pixel<T>* b, uint64_t count)
 {
     for (uint64_t i = 0; i < count; ++i)
         std::swap(a[i], b[i]);
@@ -63,11 +59,10 @@ bool isStandardPixelType(const PixelType& pixelType, const EQELTVariableType& ch
 }
 
 template <typename T>
-bool Flip(T* channels, const uint32_t& width, const uint32_t& height, const uint32_t& depth, EQELTAxis axis)
+bool Flip(Pixel<T>* texels, const uint32_t& width, const uint32_t& height, const uint32_t& depth, EQELTAxis axis)
 {
-    if (channels == nullptr)
+    if (texels == nullptr)
         return false;
-    FourChannels<T>* texels = reinterpret_cast<FourChannels<T>*>(channels);
     const uint64_t rowTexels = width;
     const uint64_t sliceTexels = rowTexels * height;
     switch (axis) {
@@ -75,7 +70,7 @@ bool Flip(T* channels, const uint32_t& width, const uint32_t& height, const uint
         if (width > 1) {
             for (uint64_t z = 0; z < depth; ++z)
                 for (uint64_t y = 0; y < height; ++y) {
-                    FourChannels<T>* row = texels + z * sliceTexels + y * rowTexels;
+                    Pixel<T>* row = texels + z * sliceTexels + y * rowTexels;
                     for (uint64_t k = 0; k < width / 2; ++k)
                         std::swap(row[k], row[width - 1 - k]);
                 }
@@ -83,7 +78,7 @@ bool Flip(T* channels, const uint32_t& width, const uint32_t& height, const uint
         break;
     case eQELTAxisY:
         for (uint64_t z = 0; z < depth; ++z) {
-            FourChannels<T>* slice = texels + z * sliceTexels;
+            Pixel<T>* slice = texels + z * sliceTexels;
             for (uint64_t j = 0; j < height / 2; ++j)
                 swapTexels(slice + j * rowTexels, slice + (height - 1 - j) * rowTexels, rowTexels);
         }
@@ -100,40 +95,19 @@ bool Flip(T* channels, const uint32_t& width, const uint32_t& height, const uint
     return true;
 }
 
-template bool Flip<unsigned char>(unsigned char*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
-template bool Flip<unsigned short>(unsigned short*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
-template bool Flip<unsigned int>(unsigned int*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
-template bool Flip<float>(float*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
+template bool Flip<unsigned char>(Pixel<unsigned char>*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
+template bool Flip<unsigned short>(Pixel<unsigned short>*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
+template bool Flip<unsigned int>(Pixel<unsigned int>*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
+template bool Flip<float>(Pixel<float>*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
 
 bool Flip(CQELTexture& texture, EQELTAxis axis)
 {
     const EQELTVariableType channelType = texture.getChannelType();
     if (!isStandardPixelType(texture.getPixelType(), channelType))
         return false;
-    bool result = false;
-    for (uint32_t member = 0; member < texture.getNumArrayMembers(); ++member)
-        for (uint32_t face = 0; face < texture.getNumFaces(); ++face)
-            for (uint32_t level = 0; level < texture.getNumMIPLevels(); ++level) {
-                uint8_t* data = texture.getDataPtr(level, member, face);
-                const uint32_t width = texture.getWidth(level);
-                const uint32_t height = texture.getHeight(level);
-                const uint32_t depth = texture.getDepth(level);
-                switch (channelType) {
-                case eQELTVarTypeUnsignedByteNorm:
-                    result = Flip(reinterpret_cast<unsigned char*>(data), width, height, depth, axis);
-                    break;
-                case eQELTVarTypeUnsignedShortNorm:
-                    result = Flip(reinterpret_cast<unsigned short*>(data), width, height, depth, axis);
-                    break;
-                case eQELTVarTypeUnsignedIntegerNorm:
-                    result = Flip(reinterpret_cast<unsigned int*>(data), width, height, depth, axis);
-                    break;
-                default:
-                    result = Flip(reinterpret_cast<float*>(data), width, height, depth, axis);
-                    break;
-                }
-            }
-    return result;
+    return forEachStandardImage(texture, [&](auto* image, const ImageSite& site) {
+        return Flip(image, site.width, site.height, site.depth, axis);
+    });
 }
 
 bool ResizeCanvas(CQELTexture& texture, const uint32_t& width, const uint32_t& height, const uint32_t& depth,

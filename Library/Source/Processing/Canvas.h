@@ -3,6 +3,7 @@
 // the comparison road: growing or cropping the canvas without scaling, and mirroring along an axis.
 #include <cstdint>
 
+#include "Library/Source/Texture/Pixel.h"
 #include "Library/Source/Texture/PixelType.h"
 
 namespace qeltexture {
@@ -24,15 +25,14 @@ bool ResizeCanvas(CQELTexture& texture, const uint32_t& width, const uint32_t& h
 /// non-standard layout.
 bool Flip(CQELTexture& texture, EQELTAxis axis);
 
-/// @brief Mirrors one level of four-channel texels of type T (channels points at the first
-/// channel of the first texel) along the axis; false for a null pointer, any other axis value
-/// changes nothing.
+/// @brief Mirrors one level of texels along the axis; false for a null pointer, any other axis
+/// value changes nothing.
 template <typename T>
-bool Flip(T* channels, const uint32_t& width, const uint32_t& height, const uint32_t& depth, EQELTAxis axis);
+bool Flip(Pixel<T>* texels, const uint32_t& width, const uint32_t& height, const uint32_t& depth, EQELTAxis axis);
 
-extern template bool Flip<unsigned char>(unsigned char*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
-extern template bool Flip<unsigned short>(unsigned short*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
-extern template bool Flip<unsigned int>(unsigned int*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
-extern template bool Flip<float>(float*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
+extern template bool Flip<unsigned char>(Pixel<unsigned char>*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
+extern template bool Flip<unsigned short>(Pixel<unsigned short>*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
+extern template bool Flip<unsigned int>(Pixel<unsigned int>*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
+extern template bool Flip<float>(Pixel<float>*, const uint32_t&, const uint32_t&, const uint32_t&, EQELTAxis);
 
 } // namespace qeltexture

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Library/Source/Processing/Canvas.h"
+#include "Library/Source/Processing/StandardTexels.h"
 #include "Library/Source/Texture/Pixel.h"
 #include "Library/Source/Texture/Texture.h"
 
@@ -131,7 +132,7 @@ bool GenerateMIPMaps(CQELTexture& texture, EResizeMode mode, unsigned levels)
                 if (offset > newSize || levelBytes > newSize - offset)
                     return false;
                 uint8_t* next = chainData + offset;
-                const bool stretched = withStandardTexelType(channelType, [&](auto* texelType) {
+                const bool stretched = withStandardTexels(channelType, nullptr, [&](auto* texelType) {
                     typedef typename std::remove_pointer<decltype(texelType)>::type Texel;
                     return StretchImage(reinterpret_cast<Texel*>(level), reinterpret_cast<Texel*>(next), width, height,
                                         depth, nextWidth, nextHeight, nextDepth, mode);
@@ -171,7 +172,7 @@ bool ColourMIPMaps(CQELTexture& texture)
                     continue;
                 const uint64_t count = static_cast<uint64_t>(texture.getWidth(level)) * texture.getHeight(level) *
                                        texture.getDepth(level);
-                withStandardTexelType(channelType, [&](auto* texelType) {
+                withStandardTexels(channelType, nullptr, [&](auto* texelType) {
                     typedef typename std::remove_pointer<decltype(texelType)>::type Texel;
                     tintLevel(reinterpret_cast<Texel*>(data), count, level);
                     return true;

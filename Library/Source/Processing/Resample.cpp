@@ -1,5 +1,7 @@
 #include "Library/Source/Processing/Resample.h"
 
+#include "Library/Source/Processing/StandardTexels.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,19 +13,9 @@ namespace {
 /// How filter results are written into a channel of type T.
 template <typename T>
 struct ChannelWriter {
-    /// One past the largest channel value, as a float (256, 65536, 4294967296).
-    static constexpr float kLimit = static_cast<float>(static_cast<double>(static_cast<T>(~T(0))) + 1.0);
-
     /// @brief A linear or cubic result: saturated to the channel's range, truncated toward zero; the
     /// bound is tested before the conversion, so no out-of-range float is ever cast.
-    static T filtered(float value)
-    {
-        if (!(value > 0.0f))
-            return 0;
-        if (value >= kLimit)
-            return static_cast<T>(~T(0));
-        return static_cast<T>(value);
-    }
+    static T filtered(float value) { return storeChannel<T>(value); }
     /// @brief A pre-blurred texel: written like a filter result.
     static T blurred(float value) { return filtered(value); }
 };

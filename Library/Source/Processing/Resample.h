@@ -21,26 +21,6 @@ inline bool isKnownResizeMode(EResizeMode mode)
     return mode == eResizeNearest || mode == eResizeLinear || mode == eResizeCubic;
 }
 
-/// @brief Calls operation with a null Pixel<T>* of the texel type of a standard layout's channel
-/// type (unsigned char, unsigned short, unsigned int or float) and returns its result; false for
-/// any other channel type.
-template <typename Operation>
-bool withStandardTexelType(EQELTVariableType channelType, Operation&& operation)
-{
-    switch (channelType) {
-    case eQELTVarTypeUnsignedByteNorm:
-        return operation(static_cast<Pixel<unsigned char>*>(nullptr));
-    case eQELTVarTypeUnsignedShortNorm:
-        return operation(static_cast<Pixel<unsigned short>*>(nullptr));
-    case eQELTVarTypeUnsignedIntegerNorm:
-        return operation(static_cast<Pixel<unsigned int>*>(nullptr));
-    case eQELTVarTypeSignedFloat:
-        return operation(static_cast<Pixel<float>*>(nullptr));
-    default:
-        return false;
-    }
-}
-
 /// @brief Resamples source (sourceWidth x sourceHeight x sourceDepth texels) into destination
 /// (destinationWidth x destinationHeight x destinationDepth texels) with the filter of mode. False,
 /// nothing written, for a null pointer, a mode outside the three filters, a source size of 0 under a

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Library/Source/Processing/Canvas.h"
+#include "Library/Source/Processing/StandardTexels.h"
 #include "Library/Source/Texture/Texture.h"
 
 namespace qeltexture {
@@ -154,7 +155,7 @@ bool Resize(CQELTexture& texture, const unsigned& width, const unsigned& height,
         for (uint32_t face = 0; face < resized.getNumFaces(); ++face) {
             uint8_t* source = texture.getDataPtr(0, member, face);
             uint8_t* destination = resized.getDataPtr(0, member, face);
-            const bool stretched = withStandardTexelType(channelType, [&](auto* texelType) {
+            const bool stretched = withStandardTexels(channelType, nullptr, [&](auto* texelType) {
                 typedef typename std::remove_pointer<decltype(texelType)>::type Texel;
                 return SteppedStretchImage(reinterpret_cast<Texel*>(source), reinterpret_cast<Texel*>(destination),
                                            oldWidth, oldHeight, oldDepth, width, height, depth, mode);

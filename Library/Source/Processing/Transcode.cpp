@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Library/Source/Processing/Channels.h"
 #include "Library/Source/Processing/CodecDispatch.h"
 #include "Library/Source/Processing/Dither.h"
 #include "Library/Source/Texture/PixelEncoder.h"
@@ -32,31 +33,6 @@ EChannelName ditherGreySource(PixelType target)
             hasLuminance = true;
     }
     return hasLuminance ? eLuminance : eNoChannel;
-}
-
-/// @brief Replaces red, green and blue of every RGBA8 texel by its luminance
-/// ((0.2126 R + 0.7152 G) + 0.0722 B) or intensity ((R + G + B) / 3), truncated.
-void copyGreyToColour(CQELTexture& texture, EChannelName grey)
-{
-    for (uint32_t member = 0; member < texture.getNumArrayMembers(); ++member) {
-        for (uint32_t face = 0; face < texture.getNumFaces(); ++face) {
-            for (uint32_t level = 0; level < texture.getNumMIPLevels(); ++level) {
-                unsigned char* texel = texture.getDataPtr(level, member, face);
-                if (texel == nullptr)
-                    continue;
-                const uint64_t count = static_cast<uint64_t>(texture.getWidth(level)) * texture.getHeight(level) *
-                                       texture.getDepth(level);
-                for (uint64_t t = 0; t < count; ++t, texel += 4) {
-                    const float r = texel[0], g = texel[1], b = texel[2];
-                    const float value = grey == eLuminance ? (r * 0.2126f + g * 0.7152f) + b * 0.0722f
-                                                           : (r + g + b) / 3.0f;
-                    const unsigned char stored =
-                        value >= 255.0f ? 255 : (value > 0.0f ? static_cast<unsigned char>(value) : 0);
-                    texel[0] = texel[1] = texel[2] = stored;
-                }
-            }
-        }
-    }
 }
 
 /// @brief True when dithering towards the target changes anything: some channel of 1 to 7 bits.
@@ -88,8 +64,12 @@ bool ditherTexture(CQELTexture& texture, PixelType target, CPixelEncoder& source
 
     const EChannelName grey = ditherGreySource(target);
     const PixelType lumaGreenRed565 = PixelType('l', 'g', 'r', 0, 6, 5, 5, 0);
-    if (grey != eNoChannel && target != lumaGreenRed565)
-        copyGreyToColour(work, grey);
+    if (grey != eNoChannel && target != lumaGreenRed565) {
+        // Every texel's red, green and blue become its own luminance or intensity.
+        EChannelName destinationChannels[3] = {eRed, eGreen, eBlue};
+        EChannelName sourceChannels[3] = {grey, grey, grey};
+        CopyChannels(work, work, 3, destinationChannels, sourceChannels);
+    }
 
     for (uint32_t member = 0; member < work.getNumArrayMembers(); ++member)
         for (uint32_t face = 0; face < work.getNumFaces(); ++face)

@@ -174,14 +174,14 @@ TEST(CanvasTest, FlipVisitsEveryLevelAndEveryChannelType)
     EXPECT_EQ((std::vector<int>{3, 4, 1, 2}), reds(texture));
     EXPECT_EQ(5, texture.getDataPtr(1)[0]);
 
-    float texels[2][4] = {{1.f, 2.f, 3.f, 4.f}, {5.f, 6.f, 7.f, 8.f}};
-    EXPECT_TRUE(Flip(&texels[0][0], 2, 1, 1, eQELTAxisX));
-    EXPECT_EQ(5.f, texels[0][0]);
-    EXPECT_EQ(4.f, texels[1][3]);
-    unsigned short shorts[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
-    EXPECT_TRUE(Flip(&shorts[0][0], 1, 2, 1, eQELTAxisY));
-    EXPECT_EQ(5, shorts[0][0]);
-    EXPECT_FALSE(Flip(static_cast<unsigned int*>(nullptr), 1, 1, 1, eQELTAxisX));
+    Pixel<float> texels[2] = {{1.f, 2.f, 3.f, 4.f}, {5.f, 6.f, 7.f, 8.f}};
+    EXPECT_TRUE(Flip(texels, 2, 1, 1, eQELTAxisX));
+    EXPECT_EQ(5.f, texels[0].red);
+    EXPECT_EQ(4.f, texels[1].alpha);
+    Pixel<unsigned short> shorts[2] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    EXPECT_TRUE(Flip(shorts, 1, 2, 1, eQELTAxisY));
+    EXPECT_EQ(5, shorts[0].red);
+    EXPECT_FALSE(Flip(static_cast<Pixel<unsigned int>*>(nullptr), 1, 1, 1, eQELTAxisX));
 
     CQELTexture wide(CQELTextureHeader(QELStandard16PixelType.PixelTypeID, 1, 2, 1, 1, 1, 1, eQELTCSpacelRGB,
                                        eQELTVarTypeUnsignedShortNorm));
