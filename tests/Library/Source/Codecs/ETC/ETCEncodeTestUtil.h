@@ -1,0 +1,95 @@
+#pragma once
+// Helpers of the ETC encoder tests: 4x4 RGB8 source blocks of known character and error measures.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "tests/Library/Source/Codecs/ETC/ETCTestUtil.h"
+
+namespace etcenctest {
+
+/// A 4x4 RGB8 block, row width 4, pixel (x, y) at byte 3 (4y + x).
+struct Block {
+    uint8_t px[48];
+    /// @brief Pointer to channel c of pixel (x, y).
+    uint8_t* at(int x, int y) { return px + 3 * (4 * y + x); }
+    /// @brief Read-only pointer to pixel (x, y).
+    const uint8_t* at(int x, int y) const { return px + 3 * (4 * y + x); }
+};
+
+/// @brief A block of one colour.
+inline Block flatBlock(uint8_t r, uint8_t g, uint8_t b)
+{
+    Block blk{};
+    for (int i = 0; i < 16; ++i) {
+        blk.px[3 * i] = r;
+        blk.px[3 * i + 1] = g;
+        blk.px[3 * i + 2] = b;
+    }
+    return blk;
+}
+
+/// @brief A smooth block: a gentle gradient in every channel.
+inline Block smoothBlock()
+{
+    Block blk{};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            blk.at(x, y)[0] = static_cast<uint8_t>(90 + 6 * x + 2 * y);
+            blk.at(x, y)[1] = static_cast<uint8_t>(120 + 3 * x + 5 * y);
+            blk.at(x, y)[2] = static_cast<uint8_t>(60 + 4 * y + x);
+        }
+    return blk;
+}
+
+/// @brief A block of two colours: the left two columns take a, the right two b.
+inline Block twoColourBlock(const uint8_t a[3], const uint8_t b[3])
+{
+    Block blk{};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 3; ++c) blk.at(x, y)[c] = x < 2 ? a[c] : b[c];
+    return blk;
+}
+
+/// @brief A block of moderate noise around a mid grey colour.
+inline Block noisyBlock(uint64_t seed)
+{
+    etctest::TestRng rng{seed};
+    Block blk{};
+    for (int i = 0; i < 48; ++i) blk.px[i] = static_cast<uint8_t>(100 + rng.next() % 56);
+    return blk;
+}
+
+/// @brief Plain squared RGB error between two 4x4 RGB8 blocks.
+inline unsigned int blockError(const uint8_t* a, const uint8_t* b)
+{
+    unsigned int e = 0;
+    for (int i = 0; i < 48; ++i) {
+        const int d = a[i] - b[i];
+        e += static_cast<unsigned int>(d * d);
+    }
+    return e;
+}
+
+/// @brief Perceptual integer error (299, 587, 114) between two 4x4 RGB8 blocks.
+inline unsigned int blockErrorPercep1000(const uint8_t* a, const uint8_t* b)
+{
+    static const unsigned int w[3] = {299u, 587u, 114u};
+    unsigned int e = 0;
+    for (int i = 0; i < 48; ++i) {
+        const int d = a[i] - b[i];
+        e += w[i % 3] * static_cast<unsigned int>(d * d);
+    }
+    return e;
+}
+
+/// @brief PSNR in dB of a plain block error over 48 samples (infinite for 0).
+inline double psnr(unsigned int err)
+{
+    if (err == 0) return 1e9;
+    const double mse = static_cast<double>(err) / 48.0;
+    return 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+} // namespace etcenctest
