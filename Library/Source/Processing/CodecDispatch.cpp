@@ -14,6 +14,7 @@
 
 #include "Library/Source/Codecs/ASTC.h"
 #include "Library/Source/Codecs/ETC/ETC.h"
+#include "Library/Source/Codecs/ETC/ETCCompress.h"
 #include "Library/Source/Codecs/QELTC/QELTC.h"
 #include "Library/Source/Codecs/SmallCodecs.h"
 #include "Library/Source/Texture/Texture.h"
@@ -107,7 +108,7 @@ uint32_t decodeLevel(uint64_t id, const unsigned char* source, uint64_t sourceSi
 /// @brief Encodes one (padded) level with the encoder of the target id; the bytes written, 0 on
 /// failure or when the target has no encoder.
 uint32_t encodeLevel(uint64_t id, const unsigned char* source, unsigned char* destination, uint32_t pw,
-                     uint32_t ph, uint32_t pd, ECompressorQuality quality)
+                     uint32_t ph, uint32_t pd, ECompressorQuality quality, bool isSigned)
 {
     const EQELTPixelFormat format = static_cast<EQELTPixelFormat>(id);
     switch (id) {
@@ -121,6 +122,14 @@ uint32_t encodeLevel(uint64_t id, const unsigned char* source, unsigned char* de
     case eQELTPF_RGBG8888:
     case eQELTPF_GRGB8888:
         return RGBGCompress(source, destination, pw, ph, format);
+    case eQELTPF_ETC1:
+    case eQELTPF_ETC2_RGB:
+    case eQELTPF_ETC2_RGBA:
+    case eQELTPF_ETC2_RGB_A1:
+        return ETCCompress(source, destination, pw, ph, quality, static_cast<uint32_t>(id), false);
+    case eQELTPF_EAC_R11:
+    case eQELTPF_EAC_RG11:
+        return ETCCompress(source, destination, pw, ph, quality, static_cast<uint32_t>(id), isSigned);
     default:
         break;
     }
@@ -129,9 +138,8 @@ uint32_t encodeLevel(uint64_t id, const unsigned char* source, unsigned char* de
         getASTCBlockSize(static_cast<uint32_t>(id), bx, by, bz);
         return ASTCCompress(source, destination, pw, ph, pd, bx, by, bz, quality);
     }
-    // QELTC (ids 0 to 5) and ETC/EAC (ids 6, 22 to 26): no encoder is available in this library
-    // yet (the caller has already turned signed EAC samples into two's complement for it); DXT/BC
-    // and unknown ids have none at all. Nothing is encoded.
+    // QELTC (ids 0 to 5): no encoder is available in this library yet; DXT/BC and unknown ids
+    // have none at all. Nothing is encoded.
     return 0;
 }
 
@@ -268,7 +276,7 @@ uint32_t CompressNonTrivial(CQELTexture& texture, PixelType targetFormat, ECompr
                 }
                 if (isSigned && (id == eQELTPF_EAC_R11 || id == eQELTPF_EAC_RG11))
                     signMagnitudeToTwosComplement(input, texels * texelBytes / 2u);
-                sum += encodeLevel(id, input, target, pw, ph, pd, quality);
+                sum += encodeLevel(id, input, target, pw, ph, pd, quality, isSigned);
                 std::free(padded);
             }
         }

@@ -196,11 +196,29 @@ TEST(CodecDispatch, EncodersGetSmallLevelsTiledToTheirFootprint)
 
 TEST(CodecDispatch, FormatsWithoutAnEncoderAddNothing)
 {
-    const uint64_t targets[] = {eQELTPF_QELTCI_2bpp_RGB, eQELTPF_QELTCII_4bpp, eQELTPF_ETC1, eQELTPF_ETC2_RGBA,
-                                eQELTPF_EAC_R11, eQELTPF_DXT1, eQELTPF_BC5, eQELTPF_BC7};
+    const uint64_t targets[] = {eQELTPF_QELTCI_2bpp_RGB, eQELTPF_QELTCII_4bpp, eQELTPF_DXT1, eQELTPF_BC5,
+                                eQELTPF_BC7};
     for (uint64_t target : targets) {
         CQELTexture texture = makeTexture(QELStandard8PixelType.PixelTypeID, 4, 4, 1, std::vector<unsigned char>(64, 9));
         EXPECT_EQ(CompressNonTrivial(texture, PixelType(target), eCompressorQualityNormal), 0u) << target;
+    }
+}
+
+TEST(CodecDispatch, ETCLevelsBelowOneBlockEncodeFromTheirTiling)
+{
+    // A 1 x 1 ETC2 RGBA level is encoded from a 4 x 4 block of 16 copies of its texel: the block
+    // decodes to one colour everywhere, close to the texel, with its alpha.
+    CQELTexture texture = makeTexture(QELStandard8PixelType.PixelTypeID, 1, 1, 1, {200, 100, 50, 170});
+    ASSERT_EQ(CompressNonTrivial(texture, PixelType(eQELTPF_ETC2_RGBA), eCompressorQualityFastest), 16u);
+    ASSERT_EQ(texture.getPixelType().PixelTypeID, uint64_t(eQELTPF_ETC2_RGBA));
+    unsigned char decoded[16 * 4];
+    ASSERT_EQ(ETCDecompress(texture.getDataPtr(), decoded, 4u, 4u, eQELTPF_ETC2_RGBA, false), sizeof decoded);
+    const unsigned char expected[4] = {200, 100, 50, 170};
+    for (int t = 0; t < 16; ++t) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(decoded[t * 4 + c], decoded[c]) << "texel " << t;
+            EXPECT_NEAR(decoded[t * 4 + c], expected[c], 8) << "texel " << t << " channel " << c;
+        }
     }
 }
 

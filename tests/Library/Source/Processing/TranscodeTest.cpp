@@ -278,8 +278,6 @@ TEST(Transcode, FailedEncodingsKeepTheCallersTexture)
         {"a 2D codec encodes one depth slice", eQELTPF_YUY2, 4, 2},
         {"DXT1 has no encoder", eQELTPF_DXT1, 4, 1},
         {"BC5 has no encoder", eQELTPF_BC5, 4, 1},
-        {"ETC1 encoder not available", eQELTPF_ETC1, 4, 1},
-        {"EAC encoder not available", eQELTPF_EAC_R11, 4, 1},
         {"QELTC encoder not available", eQELTPF_QELTCII_4bpp, 4, 1},
     };
     for (const Case& c : cases) {
@@ -294,6 +292,54 @@ TEST(Transcode, FailedEncodingsKeepTheCallersTexture)
         EXPECT_EQ(texture.getPixelType(), QELStandard8PixelType) << c.name;
         EXPECT_EQ(texture.getColourSpace(), eQELTCSpacesRGB) << c.name;
         EXPECT_EQ(allBytes(texture), pixels) << c.name;
+    }
+}
+
+TEST(Transcode, EncodesToETCAndEACAndDecodesBack)
+{
+    // An 8 x 4 gradient through each ETC/EAC target and back to RGBA8: the encoded texture has the
+    // target id and the intermediate channel type, and decodes close to the source.
+    struct Case {
+        uint64_t target;
+        EQELTVariableType channelType;
+        EQELTVariableType encodedType;
+        unsigned channels; ///< channels the format keeps
+    };
+    const Case cases[] = {
+        {eQELTPF_ETC1, eQELTVarTypeUnsignedByteNorm, eQELTVarTypeUnsignedByteNorm, 3},
+        {eQELTPF_ETC2_RGBA, eQELTVarTypeUnsignedByteNorm, eQELTVarTypeUnsignedByteNorm, 4},
+        {eQELTPF_EAC_R11, eQELTVarTypeUnsignedShortNorm, eQELTVarTypeUnsignedShortNorm, 1},
+        // A signed channel type encodes with the signed flag: texture of channel type 5.
+        {eQELTPF_EAC_RG11, eQELTVarTypeSignedShortNorm, eQELTVarTypeSignedShortNorm, 2},
+    };
+    std::vector<unsigned char> pixels;
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 8; ++x)
+            for (unsigned v : {40 + x * 6, 60 + y * 12, 100 + x * 4, 250 - y * 20})
+                pixels.push_back(static_cast<unsigned char>(v));
+    for (const Case& c : cases) {
+        CQELTexture texture = makeTexture(QELStandard8PixelType.PixelTypeID, 8, 4, pixels);
+        ASSERT_TRUE(Transcode(texture, PixelType(c.target), c.channelType, eQELTCSpacelRGB,
+                              eCompressorQualityFastest, false))
+            << c.target;
+        EXPECT_EQ(texture.getPixelType().PixelTypeID, c.target);
+        EXPECT_EQ(texture.getChannelType(), c.encodedType) << c.target;
+        ASSERT_TRUE(Transcode(texture, QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm, eQELTCSpacelRGB,
+                              eCompressorQualityFastest, false))
+            << c.target;
+        const std::vector<unsigned char> back = allBytes(texture);
+        ASSERT_EQ(back.size(), pixels.size());
+        double squares = 0.0;
+        unsigned count = 0;
+        for (size_t i = 0; i < back.size(); ++i) {
+            if (i % 4 < c.channels) {
+                const double d = double(back[i]) - double(pixels[i]);
+                squares += d * d;
+                ++count;
+            }
+        }
+        const double psnr = squares == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * count / squares);
+        EXPECT_GT(psnr, 35.0) << c.target;
     }
 }
 
