@@ -13,33 +13,6 @@ namespace qeltexture {
 
 namespace {
 
-constexpr uint32_t kFormatETC1 = 6;
-constexpr uint32_t kFormatETC2RGB = 22;
-constexpr uint32_t kFormatETC2RGBA = 23;
-constexpr uint32_t kFormatETC2RGBA1 = 24;
-constexpr uint32_t kFormatEACR11 = 25;
-constexpr uint32_t kFormatEACRG11 = 26;
-
-/// @brief Bytes per uncompressed pixel of a handled format id, 0 for any other id.
-uint32_t sourceBytesPerPixel(uint32_t format)
-{
-    switch (format) {
-    case kFormatETC1:
-    case kFormatETC2RGB: return 3;
-    case kFormatETC2RGBA:
-    case kFormatETC2RGBA1:
-    case kFormatEACRG11: return 4;
-    case kFormatEACR11: return 2;
-    default: return 0;
-    }
-}
-
-/// @brief Bytes per compressed 4x4 block of a handled format id.
-uint32_t blockBytes(uint32_t format)
-{
-    return (format == kFormatETC2RGBA || format == kFormatEACRG11) ? 16 : 8;
-}
-
 /// @brief Stores a colour word most significant byte first.
 inline void storeWord(uint8_t* out, unsigned int word)
 {
@@ -178,13 +151,13 @@ uint32_t ETCCompress(const void* pSrcData, void* pDestData, const uint32_t& uiWi
                      const uint32_t& uiHeight, int32_t iQuality, uint32_t uiFormat,
                      bool bIsSigned)
 {
-    const uint32_t bpp = sourceBytesPerPixel(uiFormat);
+    const uint32_t bpp = etcIntermediateBytesPerPixel(uiFormat);
     if (bpp == 0) return 0;
     const uint64_t width = uiWidth;
     const uint64_t height = uiHeight;
     const uint64_t paddedWidth = (width + 3) / 4 * 4;
     const uint64_t paddedHeight = (height + 3) / 4 * 4;
-    const uint64_t size = paddedWidth * paddedHeight / 16 * blockBytes(uiFormat);
+    const uint64_t size = paddedWidth * paddedHeight / 16 * etcBlockBytes(uiFormat);
     // A size that does not fit the 32-bit result cannot be reported; refuse it.
     if (size > UINT32_MAX) return 0;
     if (pSrcData == nullptr || pDestData == nullptr || width == 0 || height == 0)
@@ -207,7 +180,7 @@ uint32_t ETCCompress(const void* pSrcData, void* pDestData, const uint32_t& uiWi
     job.quality = quality;
     job.isSigned = bIsSigned;
     job.bytesPerPixel = bpp;
-    job.blockSize = blockBytes(uiFormat);
+    job.blockSize = etcBlockBytes(uiFormat);
     // The block encoders address pixels with int arithmetic; read in place only when every byte
     // offset of the image fits.
     job.inPlaceAllowed = width * height * bpp <= static_cast<uint64_t>(INT_MAX);

@@ -12,34 +12,6 @@ namespace qeltexture {
 
 namespace {
 
-// Pixel format ids handled by the ETC codecs.
-constexpr uint32_t kFormatETC1 = 6;
-constexpr uint32_t kFormatETC2RGB = 22;
-constexpr uint32_t kFormatETC2RGBA = 23;
-constexpr uint32_t kFormatETC2RGBA1 = 24;
-constexpr uint32_t kFormatEACR11 = 25;
-constexpr uint32_t kFormatEACRG11 = 26;
-
-/// @brief Bytes per decoded pixel of a format id, 0 for an id the ETC codecs do not handle.
-uint32_t decodedBytesPerPixel(uint32_t format)
-{
-    switch (format) {
-    case kFormatETC1:
-    case kFormatETC2RGB: return 3;
-    case kFormatETC2RGBA:
-    case kFormatETC2RGBA1:
-    case kFormatEACRG11: return 4;
-    case kFormatEACR11: return 2;
-    default: return 0;
-    }
-}
-
-/// @brief Bytes per compressed 4x4 block of a handled format id.
-uint32_t blockBytes(uint32_t format)
-{
-    return (format == kFormatETC2RGBA || format == kFormatEACRG11) ? 16 : 8;
-}
-
 /// @brief Reads the big-endian colour word at bytes offset..offset+3 of a block.
 inline unsigned int readWord(const uint8_t* block, int offset)
 {
@@ -125,7 +97,7 @@ uint32_t ETCDecompress(const void* pSrcData, uint64_t uiSrcSize, void* pDestData
                        const uint32_t& uiWidth, const uint32_t& uiHeight, uint32_t uiFormat,
                        bool bIsSigned)
 {
-    const uint32_t bpp = decodedBytesPerPixel(uiFormat);
+    const uint32_t bpp = etcIntermediateBytesPerPixel(uiFormat);
     if (bpp == 0) return 0;
     const uint64_t width = uiWidth;
     const uint64_t height = uiHeight;
@@ -139,7 +111,7 @@ uint32_t ETCDecompress(const void* pSrcData, uint64_t uiSrcSize, void* pDestData
 
     const uint64_t blocksX = (width + 3) / 4;
     const uint64_t blocksY = (height + 3) / 4;
-    const uint32_t bytesPerBlock = blockBytes(uiFormat);
+    const uint32_t bytesPerBlock = etcBlockBytes(uiFormat);
     uint64_t blocks = 0, needed = 0;
     if (QELTMulOverflows(blocksX, blocksY, blocks) ||
         QELTMulOverflows(blocks, bytesPerBlock, needed) || uiSrcSize < needed)
@@ -181,8 +153,8 @@ uint32_t ETCDecompress(const void* pSrcData, void* pDestData, const uint32_t& ui
     uint64_t blocks = 0, needed = 0;
     if (QELTMulOverflows(blocksX, blocksY, blocks) || QELTMulOverflows(blocks, 16, needed))
         needed = UINT64_MAX;
-    else if (decodedBytesPerPixel(uiFormat) != 0)
-        needed = blocks * blockBytes(uiFormat);
+    else if (etcIntermediateBytesPerPixel(uiFormat) != 0)
+        needed = blocks * etcBlockBytes(uiFormat);
     return ETCDecompress(pSrcData, needed, pDestData, uiWidth, uiHeight, uiFormat, bIsSigned);
 }
 

@@ -10,6 +10,35 @@
 
 namespace qeltexture {
 
+// Pixel format ids handled by the ETC codecs.
+constexpr uint32_t kFormatETC1 = 6;
+constexpr uint32_t kFormatETC2RGB = 22;
+constexpr uint32_t kFormatETC2RGBA = 23;
+constexpr uint32_t kFormatETC2RGBA1 = 24;
+constexpr uint32_t kFormatEACR11 = 25;
+constexpr uint32_t kFormatEACRG11 = 26;
+
+/// @brief Bytes per pixel of a format id's intermediate layout (RGB8, RGBA8, 16-bit R or R,G),
+/// 0 for an id the ETC codecs do not handle.
+inline uint32_t etcIntermediateBytesPerPixel(uint32_t format)
+{
+    switch (format) {
+    case kFormatETC1:
+    case kFormatETC2RGB: return 3;
+    case kFormatETC2RGBA:
+    case kFormatETC2RGBA1:
+    case kFormatEACRG11: return 4;
+    case kFormatEACR11: return 2;
+    default: return 0;
+    }
+}
+
+/// @brief Bytes per compressed 4x4 block of a handled format id.
+inline uint32_t etcBlockBytes(uint32_t format)
+{
+    return (format == kFormatETC2RGBA || format == kFormatEACRG11) ? 16 : 8;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Constant tables shared by the ETC encoders and decoders (ETCTables.cpp).
 // ---------------------------------------------------------------------------------------------
