@@ -1,0 +1,482 @@
+// Block compressor base: colour selection, upscaling of the colour grids, error helpers and filters
+// shared by the 2 and 4 bpp class compressors of both versions.
+#include "Library/Source/Codecs/QELTC/QELTCCompressor.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace qeltexture {
+
+namespace {
+
+/// @brief Exact integer bilinear patch of bw x bh pixels with total weight 2^shift, truncated.
+template <uint32_t bw, uint32_t bh, uint32_t shift>
+void interpolatePatch(const Pixel<unsigned char>& tl, const Pixel<unsigned char>& tr, const Pixel<unsigned char>& bl,
+                      const Pixel<unsigned char>& br, Pixel<unsigned char>* pOut)
+{
+    for (uint32_t r = 0; r < bh; ++r)
+        for (uint32_t c = 0; c < bw; ++c) {
+            Pixel<unsigned char>& out = pOut[r * bw + c];
+            for (unsigned ch = 0; ch < 4; ++ch) {
+                const uint32_t top = (bw - c) * tl[ch] + c * tr[ch];
+                const uint32_t bottom = (bw - c) * bl[ch] + c * br[ch];
+                out[ch] = static_cast<unsigned char>(((bh - r) * top + r * bottom) >> shift);
+            }
+        }
+}
+
+/// @brief Packs a pixel as R | G << 8 | B << 16 | A << 24.
+uint32_t packPixel(const Pixel<unsigned char>& p)
+{
+    return uint32_t(p.red) | (uint32_t(p.green) << 8) | (uint32_t(p.blue) << 16) | (uint32_t(p.alpha) << 24);
+}
+
+} // namespace
+
+void interpolateColours4x4_uint8(Pixel<unsigned char> tl, Pixel<unsigned char> tr, Pixel<unsigned char> bl,
+                                 Pixel<unsigned char> br, Pixel<unsigned char>* pOut)
+{
+    interpolatePatch<4, 4, 4>(tl, tr, bl, br, pOut);
+}
+
+void interpolateColours8x4_uint8(Pixel<unsigned char> tl, Pixel<unsigned char> tr, Pixel<unsigned char> bl,
+                                 Pixel<unsigned char> br, Pixel<unsigned char>* pOut)
+{
+    interpolatePatch<8, 4, 5>(tl, tr, bl, br, pOut);
+}
+
+void interpolateColours24x4_uint8(Pixel<unsigned char> tl, Pixel<unsigned char> tr, Pixel<unsigned char> bl,
+                                  Pixel<unsigned char> br, Pixel<unsigned char>* pOut)
+{
+    interpolatePatch<4, 4, 4>(tl, tr, bl, br, pOut);
+}
+
+void interpolateColours28x4_uint8(Pixel<unsigned char> tl, Pixel<unsigned char> tr, Pixel<unsigned char> bl,
+                                  Pixel<unsigned char> br, Pixel<unsigned char>* pOut)
+{
+    interpolatePatch<8, 4, 5>(tl, tr, bl, br, pOut);
+}
+
+template <class Trait>
+QELTCCompressorT<Trait>::QELTCCompressorT(const Pixel<unsigned char>* pSource, uint32_t uiWidth, uint32_t uiHeight,
+                                          uint8_t u8BlockWidth, uint8_t u8BlockHeight)
+    : m_uiWidth(uiWidth), m_uiHeight(uiHeight), m_uiBlocksAcross(uiWidth / u8BlockWidth),
+      m_uiBlocksDown(uiHeight / u8BlockHeight), m_u8BlockWidth(u8BlockWidth), m_u8BlockHeight(u8BlockHeight),
+      m_pSource(nullptr), m_pColoursA(nullptr), m_pColoursB(nullptr), m_pInterpolatedA(nullptr),
+      m_pInterpolatedB(nullptr), m_pHardTransitionFlags(nullptr), m_uiIterations(0),
+      m_uiModulationRecalculationInterval(1), m_bValid(false)
+{
+    const uint64_t pixels = uint64_t(uiWidth) * uiHeight;
+    const uint64_t blocks = uint64_t(m_uiBlocksAcross) * m_uiBlocksDown;
+    // Four buffers of pixels; refuse sizes whose byte counts do not fit the address space.
+    if (pixels > (uint64_t(SIZE_MAX) / 4) / sizeof(Pixel<unsigned char>)) return;
+    m_pSource = new (std::nothrow) Pixel<unsigned char>[size_t(pixels)];
+    m_pColoursA = new (std::nothrow) Pixel<unsigned char>[size_t(blocks)];
+    m_pColoursB = new (std::nothrow) Pixel<unsigned char>[size_t(blocks)];
+    m_pInterpolatedA = new (std::nothrow) Pixel<unsigned char>[size_t(pixels)];
+    m_pInterpolatedB = new (std::nothrow) Pixel<unsigned char>[size_t(pixels)];
+    if (Trait::bVersion2) m_pHardTransitionFlags = new (std::nothrow) unsigned char[size_t(blocks)]();
+    if (!m_pSource || !m_pColoursA || !m_pColoursB || !m_pInterpolatedA || !m_pInterpolatedB ||
+        (Trait::bVersion2 && !m_pHardTransitionFlags))
+        return;
+    if (pSource && pixels) std::memcpy(m_pSource, pSource, size_t(pixels) * sizeof(Pixel<unsigned char>));
+    m_bValid = true;
+}
+
+template <class Trait>
+QELTCCompressorT<Trait>::~QELTCCompressorT()
+{
+    delete[] m_pSource;
+    delete[] m_pColoursA;
+    delete[] m_pColoursB;
+    delete[] m_pInterpolatedA;
+    delete[] m_pInterpolatedB;
+    delete[] m_pHardTransitionFlags;
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::calculateColoursAB(bool bWideWindow)
+{
+    for (uint32_t y = 0; y < m_uiBlocksDown; ++y)
+        for (uint32_t x = 0; x < m_uiBlocksAcross; ++x) {
+            const uint32_t i = y * m_uiBlocksAcross + x;
+            calculateColoursABForBlock(x, y, m_pColoursA[i], m_pColoursB[i], bWideWindow);
+        }
+    if (Trait::bVersion2) calculateHardTransitionFlags();
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::calculateHardTransitionFlags()
+{
+    const uint32_t bx = m_uiBlocksAcross, by = m_uiBlocksDown;
+    for (uint32_t y = 0; y < by; ++y)
+        for (uint32_t x = 0; x < bx; ++x) {
+            const uint32_t i = y * bx + x;
+            const uint32_t r = y * bx + wrapIndex(bx, int32_t(x) + 1 - int32_t(bx));
+            const uint32_t d = wrapIndex(by, int32_t(y) + 1 - int32_t(by)) * bx + x;
+            const uint32_t own = squareColourDistance(m_pColoursA[i], m_pColoursB[i]);
+            uint32_t right = squareColourDistance(m_pColoursA[i], m_pColoursA[r]);
+            const uint32_t rightB = squareColourDistance(m_pColoursB[i], m_pColoursB[r]);
+            if (rightB < right) right = rightB;
+            uint32_t down = squareColourDistance(m_pColoursA[i], m_pColoursA[d]);
+            const uint32_t downB = squareColourDistance(m_pColoursB[i], m_pColoursB[d]);
+            if (downB < down) down = downB;
+            const uint32_t threshold = own < 0x4000u ? 4095u : own >> 2;
+            m_pHardTransitionFlags[i] = threshold < (right > down ? right : down) ? 1 : 0;
+        }
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::calculateColoursABForBlock(uint32_t x, uint32_t y, Pixel<unsigned char>& a,
+                                                         Pixel<unsigned char>& b, bool bWideWindow) const
+{
+    Pixel<unsigned char> window[128];
+    const uint32_t bw = m_u8BlockWidth, bh = m_u8BlockHeight;
+    uint32_t n = 0;
+    if (bWideWindow) {
+        for (uint32_t i = 0; i < 2 * bh; ++i) {
+            const uint32_t row = uint32_t((uint64_t(y) * bh + i + m_uiHeight - bh / 2) % m_uiHeight);
+            for (uint32_t j = 0; j < 2 * bw; ++j) {
+                const uint32_t col = uint32_t((uint64_t(x) * bw + j + m_uiWidth - bw / 2) % m_uiWidth);
+                window[n++] = m_pSource[uint64_t(row) * m_uiWidth + col];
+            }
+        }
+    } else {
+        for (uint32_t i = 0; i < bh; ++i)
+            for (uint32_t j = 0; j < bw; ++j)
+                window[n++] = m_pSource[(uint64_t(y) * bh + i) * m_uiWidth + uint64_t(x) * bw + j];
+    }
+    selectColoursAB_MaxDistance(window, n, a, b);
+}
+
+template <class Trait>
+uint32_t QELTCCompressorT<Trait>::wrapIndex(uint32_t uiCount, int32_t iOffset)
+{
+    return (uiCount + static_cast<uint32_t>(iOffset)) % uiCount;
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::selectColoursAB_MaxDistance(const Pixel<unsigned char>* pPixels, uint32_t uiCount,
+                                                          Pixel<unsigned char>& a, Pixel<unsigned char>& b)
+{
+    uint32_t best = 0, bi = 0, bj = 0;
+    if (uiCount > 128) {
+        // Longer lists than a window (not used by the compressors) go pair by pair as they are.
+        for (uint32_t i = 0; i < uiCount; ++i)
+            for (uint32_t j = i + 1; j < uiCount; ++j) {
+                const uint32_t d = squareColourDistance(pPixels[i], pPixels[j]);
+                if (d > best) {
+                    best = d;
+                    bi = i;
+                    bj = j;
+                }
+            }
+    } else {
+        // A window's channels are unpacked once into plain integer rows, so that the inner loop of
+        // the pair search is straight arithmetic; the pairs are visited in the same order.
+        int32_t channels[4][128];
+        for (uint32_t i = 0; i < uiCount; ++i)
+            for (unsigned ch = 0; ch < 4; ++ch) channels[ch][i] = pPixels[i][ch];
+        for (uint32_t i = 0; i < uiCount; ++i) {
+            const int32_t r0 = channels[0][i], g0 = channels[1][i], b0 = channels[2][i], a0 = channels[3][i];
+            for (uint32_t j = i + 1; j < uiCount; ++j) {
+                const int32_t dr = r0 - channels[0][j], dg = g0 - channels[1][j], db = b0 - channels[2][j],
+                              da = a0 - channels[3][j];
+                const uint32_t d = uint32_t(dr * dr + dg * dg + db * db + da * da);
+                if (d > best) {
+                    best = d;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        }
+    }
+    const Pixel<unsigned char> p = uiCount ? pPixels[bi] : Pixel<unsigned char>();
+    const Pixel<unsigned char> q = uiCount ? pPixels[bj] : Pixel<unsigned char>();
+    const uint32_t lp = colourLuminance(p), lq = colourLuminance(q);
+    // Darker first; on equal luminance the smaller packed value, and the second pixel on a full tie.
+    const bool bFirstIsA = lp != lq ? lp < lq : packPixel(p) < packPixel(q);
+    a = bFirstIsA ? p : q;
+    b = bFirstIsA ? q : p;
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::selectColoursAB_Statistical(const Pixel<unsigned char>* pPixels, uint32_t uiCount,
+                                                          Pixel<unsigned char>& a, Pixel<unsigned char>& b)
+{
+    if (uiCount == 0) {
+        a = b = Pixel<unsigned char>();
+        return;
+    }
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < uiCount; ++i) sum += pPixels[i][ch];
+        const uint32_t mean = sum / uiCount;
+        float squares = 0.0f;
+        for (uint32_t i = 0; i < uiCount; ++i) {
+            const float d = float(mean) - float(pPixels[i][ch]);
+            squares += d * d;
+        }
+        const float deviation = std::sqrt(squares / float(uiCount));
+        a[ch] = static_cast<unsigned char>(clamp(float(mean) - deviation, 0.0f, 255.0f));
+        b[ch] = static_cast<unsigned char>(clamp(float(mean) + deviation, 0.0f, 255.0f));
+    }
+}
+
+template <class Trait>
+uint32_t QELTCCompressorT<Trait>::colourLuminance(const Pixel<unsigned char>& colour)
+{
+    return (30u * colour.red + 59u * colour.green + 11u * colour.blue) / 100u;
+}
+
+template <class Trait>
+float QELTCCompressorT<Trait>::clamp(float fValue, float fLow, float fHigh)
+{
+    return fLow > fValue ? fLow : (fValue > fHigh ? fHigh : fValue);
+}
+
+template <class Trait>
+Pixel<float> QELTCCompressorT<Trait>::clamp(const Pixel<float>& value, const Pixel<float>& low,
+                                            const Pixel<float>& high)
+{
+    Pixel<float> out;
+    for (unsigned ch = 0; ch < 4; ++ch) out[ch] = clamp(value[ch], low[ch], high[ch]);
+    return out;
+}
+
+template <class Trait>
+uint32_t QELTCCompressorT<Trait>::squareColourDistance(const Pixel<unsigned char>& p, const Pixel<unsigned char>& q)
+{
+    uint32_t sum = 0;
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        const int32_t d = int32_t(p[ch]) - int32_t(q[ch]);
+        sum += uint32_t(d * d);
+    }
+    return sum;
+}
+
+template <class Trait>
+uint32_t QELTCCompressorT<Trait>::weightedColourDistance(const Pixel<unsigned char>& p, const Pixel<unsigned char>& q)
+{
+    static const uint32_t weights[4] = {3, 4, 2, 3};
+    uint32_t sum = 0;
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        const int32_t d = int32_t(p[ch]) - int32_t(q[ch]);
+        sum += weights[ch] * uint32_t(d * d);
+    }
+    return sum;
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::calculateImageBlockErrorMeanSquared(const Pixel<unsigned char>* pImage,
+                                                                  const Pixel<unsigned char>* pBlock,
+                                                                  uint32_t& uiError) const
+{
+    uint32_t sum = 0;
+    for (uint32_t r = 0; r < m_u8BlockHeight; ++r)
+        for (uint32_t c = 0; c < m_u8BlockWidth; ++c)
+            sum += squareColourDistance(pImage[uint64_t(r) * m_uiWidth + c], pBlock[r * m_u8BlockWidth + c]);
+    uiError = sum;
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::interpolateColoursAB(QELTCPatchFunction patch, const Pixel<unsigned char>* pColours,
+                                                   Pixel<unsigned char>* pOut) const
+{
+    const uint32_t bx = m_uiBlocksAcross, by = m_uiBlocksDown;
+    const int32_t bw = m_u8BlockWidth, bh = m_u8BlockHeight;
+    if (bx == 0 || by == 0) return;
+    const int64_t areaW = int64_t(bx) * bw, areaH = int64_t(by) * bh;
+    Pixel<unsigned char> buffer[32];
+    for (int64_t gy = -1; gy < int64_t(by); ++gy) {
+        const uint32_t y0 = wrapIndex(by, int32_t(gy)), y1 = wrapIndex(by, int32_t(gy + 1) - int32_t(by));
+        for (int64_t gx = -1; gx < int64_t(bx); ++gx) {
+            const uint32_t x0 = wrapIndex(bx, int32_t(gx)), x1 = wrapIndex(bx, int32_t(gx + 1) - int32_t(bx));
+            patch(pColours[y0 * bx + x0], pColours[y0 * bx + x1], pColours[y1 * bx + x0], pColours[y1 * bx + x1],
+                  buffer);
+            // Only the part of the patch inside the block area: every pixel is written once.
+            for (int32_t r = 0; r < bh; ++r) {
+                const int64_t iy = gy * bh + bh / 2 + r;
+                if (iy < 0 || iy >= areaH) continue;
+                for (int32_t c = 0; c < bw; ++c) {
+                    const int64_t ix = gx * bw + bw / 2 + c;
+                    if (ix < 0 || ix >= areaW) continue;
+                    pOut[iy * m_uiWidth + ix] = buffer[r * bw + c];
+                }
+            }
+        }
+    }
+}
+
+template <class Trait>
+bool QELTCCompressorT<Trait>::compress()
+{
+    const uint32_t interval = m_uiModulationRecalculationInterval;
+    for (uint32_t i = 0; i < m_uiIterations; ++i) {
+        optimizeColoursAB(0, m_uiBlocksAcross, 0, m_uiBlocksDown);
+        interpolateColoursAB();
+        if (interval != 0 && i % interval == 0) calculateModulations(0, m_uiBlocksAcross, 0, m_uiBlocksDown);
+    }
+    return true;
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::interpolateBothColourGrids(QELTCPatchFunction patch)
+{
+    interpolateColoursAB(patch, m_pColoursA, m_pInterpolatedA);
+    interpolateColoursAB(patch, m_pColoursB, m_pInterpolatedB);
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::interpolateColours(Pixel<unsigned char> tl, Pixel<unsigned char> tr,
+                                                 Pixel<unsigned char> bl, Pixel<unsigned char> br, uint32_t x,
+                                                 uint32_t y, Pixel<unsigned char>& out) const
+{
+    const uint32_t bw = m_u8BlockWidth, bh = m_u8BlockHeight;
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        const uint32_t top = (bw - x) * tl[ch] + x * tr[ch];
+        const uint32_t bottom = (bw - x) * bl[ch] + x * br[ch];
+        out[ch] = static_cast<unsigned char>(((bh - y) * top + y * bottom) / (bw * bh));
+    }
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::gaussianFilterImage3x3(const Pixel<unsigned char>* pSource,
+                                                     Pixel<unsigned char>* pDestination, uint32_t uiWidth,
+                                                     uint32_t uiHeight, bool bCopyBorder)
+{
+    static const uint32_t k[3] = {1, 2, 1};
+    const uint64_t w = uiWidth;
+    for (uint32_t y = 1; y + 1 < uiHeight; ++y)
+        for (uint32_t x = 1; x + 1 < uiWidth; ++x)
+            for (unsigned ch = 0; ch < 4; ++ch) {
+                uint32_t sum = 0;
+                for (uint32_t j = 0; j < 3; ++j)
+                    for (uint32_t i = 0; i < 3; ++i) sum += k[j] * k[i] * pSource[(y + j - 1) * w + x + i - 1][ch];
+                pDestination[y * w + x][ch] = static_cast<unsigned char>(sum >> 4);
+            }
+    if (!bCopyBorder || uiWidth == 0 || uiHeight == 0) return;
+    for (uint32_t x = 0; x < uiWidth; ++x) {
+        pDestination[x] = pSource[x];
+        pDestination[(uiHeight - 1) * w + x] = pSource[(uiHeight - 1) * w + x];
+    }
+    for (uint32_t y = 0; y < uiHeight; ++y) {
+        pDestination[y * w] = pSource[y * w];
+        pDestination[y * w + uiWidth - 1] = pSource[y * w + uiWidth - 1];
+    }
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::gaussianFilterImage5x5(const Pixel<unsigned char>* pSource,
+                                                     Pixel<unsigned char>* pDestination, uint32_t uiWidth,
+                                                     uint32_t uiHeight, bool bCopyBorder)
+{
+    static const uint32_t k[5][5] = {
+        {2, 4, 5, 4, 2}, {4, 9, 12, 9, 4}, {5, 12, 15, 12, 5}, {4, 9, 12, 9, 4}, {2, 4, 5, 4, 2}};
+    const uint64_t w = uiWidth;
+    for (uint32_t y = 2; y + 2 < uiHeight; ++y)
+        for (uint32_t x = 2; x + 2 < uiWidth; ++x)
+            for (unsigned ch = 0; ch < 4; ++ch) {
+                uint32_t sum = 0;
+                for (uint32_t j = 0; j < 5; ++j)
+                    for (uint32_t i = 0; i < 5; ++i) sum += k[j][i] * pSource[(y + j - 2) * w + x + i - 2][ch];
+                pDestination[y * w + x][ch] = static_cast<unsigned char>(sum / 159);
+            }
+    if (!bCopyBorder || uiWidth == 0 || uiHeight == 0) return;
+    for (uint32_t ring = 0; ring < 2; ++ring) {
+        if (ring >= uiHeight || ring >= uiWidth) break;
+        for (uint32_t x = 0; x < uiWidth; ++x) {
+            pDestination[ring * w + x] = pSource[ring * w + x];
+            pDestination[(uiHeight - 1 - ring) * w + x] = pSource[(uiHeight - 1 - ring) * w + x];
+        }
+        for (uint32_t y = 0; y < uiHeight; ++y) {
+            pDestination[y * w + ring] = pSource[y * w + ring];
+            pDestination[y * w + uiWidth - 1 - ring] = pSource[y * w + uiWidth - 1 - ring];
+        }
+    }
+}
+
+template <class Trait>
+uint32_t QELTCCompressorT<Trait>::getTwiddleOffset(uint32_t uiBlocksAcross, uint32_t uiBlocksDown, uint32_t x,
+                                                   uint32_t y)
+{
+    uint32_t k = 16;
+    if (!(uiBlocksAcross == uiBlocksDown || (y < uiBlocksAcross && x < uiBlocksDown))) {
+        const uint32_t m = uiBlocksAcross < uiBlocksDown ? uiBlocksAcross : uiBlocksDown;
+        k = 0;
+        while (k < 32 && (uint64_t(1) << k) < m) ++k;
+    }
+    uint64_t index = 0;
+    for (uint32_t i = 0; i < k && i < 16; ++i) {
+        index |= uint64_t((y >> i) & 1u) << (2 * i);
+        index |= uint64_t((x >> i) & 1u) << (2 * i + 1);
+    }
+    if (k < 16) {
+        const uint32_t longer = uiBlocksDown < uiBlocksAcross ? x : y;
+        index |= uint64_t(longer >> k) << (2 * k);
+    }
+    return static_cast<uint32_t>(index);
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::refineBlockColours(uint64_t uiBlock, float fCount, float fThreshold, float fSumA,
+                                                 float fSumA2, const Pixel<float>& sumR, const Pixel<float>& sumAR)
+{
+    const Pixel<float> zero(0.0f, 0.0f, 0.0f, 0.0f), full(255.0f, 255.0f, 255.0f, 255.0f);
+    const Pixel<float> lowCap(-100.0f, -100.0f, -100.0f, -100.0f), highCap(100.0f, 100.0f, 100.0f, 100.0f);
+    const float N = fCount;
+    Pixel<float> m;
+    for (unsigned ch = 0; ch < 4; ++ch) m[ch] = sumR[ch] / N;
+    if (m.red * m.red + m.green * m.green + m.blue * m.blue + m.alpha * m.alpha < fThreshold) return;
+    const float meanA = fSumA / N;
+    const float variance = fSumA2 / N - meanA * meanA;
+    Pixel<float> colourA, colourB, a2, b2;
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        colourA[ch] = float(m_pColoursA[uiBlock][ch]);
+        colourB[ch] = float(m_pColoursB[uiBlock][ch]);
+    }
+    if (double(variance) < 1e-10) {
+        // All pixels share one weight: A takes its share of the mean residual, B the rest, and the
+        // two then move halfway towards each other.
+        Pixel<float> a1, b1;
+        for (unsigned ch = 0; ch < 4; ++ch) {
+            a1[ch] = colourA[ch] + (1.0f - meanA) * m[ch];
+            b1[ch] = colourB[ch] + meanA * m[ch];
+        }
+        a1 = clamp(a1, zero, full);
+        b1 = clamp(b1, zero, full);
+        for (unsigned ch = 0; ch < 4; ++ch) {
+            float d = b1[ch] - a1[ch];
+            if (d > -1.0f && d < 1.0f) d = 0.0f;
+            a2[ch] = a1[ch] + 0.5f * meanA * d;
+            b2[ch] = b1[ch] - 0.5f * (1.0f - meanA) * d;
+        }
+    } else {
+        // Residual r ~ t + s a: A moves by t and B by t + s, each capped at 100 per pass.
+        Pixel<float> t, ts;
+        for (unsigned ch = 0; ch < 4; ++ch) {
+            const float c = sumAR[ch] / N - meanA * m[ch];
+            const float s = c / variance;
+            t[ch] = m[ch] - meanA * s;
+            ts[ch] = t[ch] + s;
+        }
+        t = clamp(t, lowCap, highCap);
+        ts = clamp(ts, lowCap, highCap);
+        for (unsigned ch = 0; ch < 4; ++ch) {
+            a2[ch] = colourA[ch] + t[ch];
+            b2[ch] = colourB[ch] + ts[ch];
+        }
+    }
+    a2 = clamp(a2, zero, full);
+    b2 = clamp(b2, zero, full);
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        m_pColoursA[uiBlock][ch] = static_cast<unsigned char>(a2[ch]);
+        m_pColoursB[uiBlock][ch] = static_cast<unsigned char>(b2[ch]);
+    }
+}
+
+template class QELTCCompressorT<QELTCVersion1Trait>;
+template class QELTCCompressorT<QELTCVersion2Trait>;
+
+} // namespace qeltexture

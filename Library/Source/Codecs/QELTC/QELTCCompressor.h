@@ -1,0 +1,162 @@
+#pragma once
+// Block compressor base shared by the QELTC 2 and 4 bpp class compressors of both versions: the
+// source copy, the colour A and B grids, their bilinear upscaling to full-size images, the colour
+// selection per block and the error helpers. Version 1 and version 2 differ only in their trait.
+#include "Library/Source/Codecs/QELTC/QELTCCompressorBlockData.h"
+#include "Library/Source/Texture/Pixel.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qeltexture {
+
+/// Version-1 trait: twiddled block order, one opacity flag per colour, no hard-transition flags.
+struct QELTCVersion1Trait {
+    static constexpr bool bVersion2 = false;
+    using BlockData = QELTCBlockData;
+    /// @brief Writes colours A and B into a block's colour word.
+    static void setColours(BlockData& block, const Pixel<unsigned char>& a, const Pixel<unsigned char>& b)
+    {
+        block.setColourA(a);
+        block.setColourB(b);
+    }
+};
+
+/// Version-2 trait: row block order, one opacity flag for both colours, hard-transition flags.
+struct QELTCVersion2Trait {
+    static constexpr bool bVersion2 = true;
+    using BlockData = QELTCIIBlockData;
+    /// @brief Writes colours A and B into a block's colour word.
+    static void setColours(BlockData& block, const Pixel<unsigned char>& a, const Pixel<unsigned char>& b)
+    {
+        block.setColours(a, b);
+    }
+};
+
+/// Bilinear patch between four block colours: top-left, top-right, bottom-left, bottom-right.
+using QELTCPatchFunction = void (*)(Pixel<unsigned char>, Pixel<unsigned char>, Pixel<unsigned char>,
+                                    Pixel<unsigned char>, Pixel<unsigned char>*);
+
+/// @brief 4 x 4 bilinear patch between four block colours (weights total 16, truncated).
+void interpolateColours4x4_uint8(Pixel<unsigned char> tl, Pixel<unsigned char> tr, Pixel<unsigned char> bl,
+                                 Pixel<unsigned char> br, Pixel<unsigned char>* pOut);
+/// @brief 8 x 4 bilinear patch between four block colours (weights total 32, truncated).
+void interpolateColours8x4_uint8(Pixel<unsigned char> tl, Pixel<unsigned char> tr, Pixel<unsigned char> bl,
+                                 Pixel<unsigned char> br, Pixel<unsigned char>* pOut);
+/// @brief The version-2 name of the 4 x 4 patch.
+void interpolateColours24x4_uint8(Pixel<unsigned char> tl, Pixel<unsigned char> tr, Pixel<unsigned char> bl,
+                                  Pixel<unsigned char> br, Pixel<unsigned char>* pOut);
+/// @brief The version-2 name of the 8 x 4 patch.
+void interpolateColours28x4_uint8(Pixel<unsigned char> tl, Pixel<unsigned char> tr, Pixel<unsigned char> bl,
+                                  Pixel<unsigned char> br, Pixel<unsigned char>* pOut);
+
+/// Abstract block compressor over width x height RGBA8 pixels cut into blocks of a fixed size.
+template <class Trait>
+class QELTCCompressorT {
+public:
+    using BlockData = typename Trait::BlockData;
+
+    /// @brief Copies the source and allocates the colour grids and interpolated images; isValid()
+    /// tells whether every allocation succeeded.
+    QELTCCompressorT(const Pixel<unsigned char>* pSource, uint32_t uiWidth, uint32_t uiHeight,
+                     uint8_t u8BlockWidth, uint8_t u8BlockHeight);
+    /// @brief Frees the owned buffers.
+    virtual ~QELTCCompressorT();
+    QELTCCompressorT(const QELTCCompressorT&) = delete;
+    QELTCCompressorT& operator=(const QELTCCompressorT&) = delete;
+
+    /// @brief Chooses the first colours, upscales them and chooses the first modulation values.
+    virtual bool preprocess(bool bWideWindow) = 0;
+    /// @brief Runs the refinement passes on the whole grid: refine, upscale, and every interval passes
+    /// choose the modulation again.
+    virtual bool compress();
+    /// @brief Writes every block as 8 little-endian bytes (twiddled order when asked, version 1 only).
+    virtual bool getCompressedData(unsigned char* pOutput, bool bTwiddle) = 0;
+    /// @brief Chooses values and modes of the blocks x0 <= x < x1, y0 <= y < y1.
+    virtual void calculateModulations(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) = 0;
+    /// @brief Refines colours A and B of the blocks x0 <= x < x1, y0 <= y < y1.
+    virtual void optimizeColoursAB(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) = 0;
+    /// @brief Upscales both colour grids into the interpolated images.
+    virtual void interpolateColoursAB() = 0;
+
+    /// @brief True when every buffer was allocated.
+    bool isValid() const { return m_bValid; }
+
+    /// @brief Chooses A and B of every block (rows outer) and, in version 2, the hard-transition flags.
+    void calculateColoursAB(bool bWideWindow);
+    /// @brief A and B of one block from its own pixels or from the wrapped window twice its size.
+    void calculateColoursABForBlock(uint32_t x, uint32_t y, Pixel<unsigned char>& a, Pixel<unsigned char>& b,
+                                    bool bWideWindow) const;
+    /// @brief (count + offset) mod count in unsigned arithmetic; valid for offsets from -count up.
+    static uint32_t wrapIndex(uint32_t uiCount, int32_t iOffset);
+    /// @brief The pair of pixels furthest apart, the darker as A.
+    static void selectColoursAB_MaxDistance(const Pixel<unsigned char>* pPixels, uint32_t uiCount,
+                                            Pixel<unsigned char>& a, Pixel<unsigned char>& b);
+    /// @brief Mean minus and plus one standard deviation per channel.
+    static void selectColoursAB_Statistical(const Pixel<unsigned char>* pPixels, uint32_t uiCount,
+                                            Pixel<unsigned char>& a, Pixel<unsigned char>& b);
+    /// @brief Integer luminance (30 R + 59 G + 11 B) / 100.
+    static uint32_t colourLuminance(const Pixel<unsigned char>& colour);
+    /// @brief value limited to low..high.
+    static float clamp(float fValue, float fLow, float fHigh);
+    /// @brief value limited to low..high, channel by channel.
+    static Pixel<float> clamp(const Pixel<float>& value, const Pixel<float>& low, const Pixel<float>& high);
+    /// @brief Sum of the squared channel differences.
+    static uint32_t squareColourDistance(const Pixel<unsigned char>& p, const Pixel<unsigned char>& q);
+    /// @brief 3 dR^2 + 4 dG^2 + 2 dB^2 + 3 dA^2.
+    static uint32_t weightedColourDistance(const Pixel<unsigned char>& p, const Pixel<unsigned char>& q);
+    /// @brief Sum of squared differences between a block of the width-wide image and a block array.
+    void calculateImageBlockErrorMeanSquared(const Pixel<unsigned char>* pImage, const Pixel<unsigned char>* pBlock,
+                                             uint32_t& uiError) const;
+    /// @brief Upscales a colour grid to a full-size image with a patch function.
+    void interpolateColoursAB(QELTCPatchFunction patch, const Pixel<unsigned char>* pColours,
+                              Pixel<unsigned char>* pOut) const;
+    /// @brief One bilinear sample at (x, y) inside the block between four corner colours.
+    void interpolateColours(Pixel<unsigned char> tl, Pixel<unsigned char> tr, Pixel<unsigned char> bl,
+                            Pixel<unsigned char> br, uint32_t x, uint32_t y, Pixel<unsigned char>& out) const;
+    /// @brief 3 x 3 Gaussian smoothing of the inner pixels; the border copied when asked.
+    static void gaussianFilterImage3x3(const Pixel<unsigned char>* pSource, Pixel<unsigned char>* pDestination,
+                                       uint32_t uiWidth, uint32_t uiHeight, bool bCopyBorder);
+    /// @brief 5 x 5 Gaussian smoothing of the inner pixels; the two outer rings copied when asked.
+    static void gaussianFilterImage5x5(const Pixel<unsigned char>* pSource, Pixel<unsigned char>* pDestination,
+                                       uint32_t uiWidth, uint32_t uiHeight, bool bCopyBorder);
+    /// @brief Twiddled index of block (x, y) in a grid of blocksAcross x blocksDown blocks.
+    static uint32_t getTwiddleOffset(uint32_t uiBlocksAcross, uint32_t uiBlocksDown, uint32_t x, uint32_t y);
+
+    uint32_t m_uiWidth;
+    uint32_t m_uiHeight;
+    uint32_t m_uiBlocksAcross;
+    uint32_t m_uiBlocksDown;
+    uint8_t m_u8BlockWidth;
+    uint8_t m_u8BlockHeight;
+    Pixel<unsigned char>* m_pSource;
+    Pixel<unsigned char>* m_pColoursA;
+    Pixel<unsigned char>* m_pColoursB;
+    Pixel<unsigned char>* m_pInterpolatedA;
+    Pixel<unsigned char>* m_pInterpolatedB;
+    /// Version 2 only: one hard-transition flag (0 or 1) per block, row order.
+    unsigned char* m_pHardTransitionFlags;
+    uint32_t m_uiIterations;
+    uint32_t m_uiModulationRecalculationInterval;
+
+protected:
+    /// @brief Sets the hard-transition flag of every block from its colours and its neighbours'.
+    void calculateHardTransitionFlags();
+    /// @brief Upscales both colour grids into the interpolated images with one patch function.
+    void interpolateBothColourGrids(QELTCPatchFunction patch);
+    /// @brief Least-squares update of colours A and B of one block from the sums over its N pixels of
+    /// the weights a, a^2, the residuals r and a x r; nothing changes while the squared mean
+    /// residual stays below the threshold.
+    void refineBlockColours(uint64_t uiBlock, float fCount, float fThreshold, float fSumA, float fSumA2,
+                            const Pixel<float>& sumR, const Pixel<float>& sumAR);
+
+    bool m_bValid;
+};
+
+using QELTCCompressor = QELTCCompressorT<QELTCVersion1Trait>;
+using QELTCIICompressor = QELTCCompressorT<QELTCVersion2Trait>;
+
+extern template class QELTCCompressorT<QELTCVersion1Trait>;
+extern template class QELTCCompressorT<QELTCVersion2Trait>;
+
+} // namespace qeltexture

@@ -1,0 +1,219 @@
+// 4 bpp QELTC block compressor: modulation values of both modes, mode choice, colour refinement and
+// block writing.
+#include "Library/Source/Codecs/QELTC/QELTCCompressor4bpp.h"
+
+#include <new>
+
+namespace qeltexture {
+
+namespace {
+
+/// Weight of colour B in eighths for standard values 0..3.
+constexpr uint32_t ModVals_Standard[4] = {0, 3, 5, 8};
+/// Weight of colour B in eighths for punch-through values 0..3 (value 2 is also transparent).
+constexpr uint32_t ModVals_Punchthrough[4] = {0, 4, 4, 8};
+/// The standard weights as fractions, used by the refinement in both modes.
+constexpr float pModValsStandard[4] = {0.0f, 0.375f, 0.625f, 1.0f};
+
+/// @brief ((8 - w) x A + w x B) / 8 per channel, truncated.
+inline Pixel<unsigned char> blend8(const Pixel<unsigned char>& a, const Pixel<unsigned char>& b, uint32_t w)
+{
+    Pixel<unsigned char> out;
+    for (unsigned ch = 0; ch < 4; ++ch) out[ch] = static_cast<unsigned char>(((8 - w) * a[ch] + w * b[ch]) / 8);
+    return out;
+}
+
+} // namespace
+
+template <class Trait>
+QELTC4bppCompressorT<Trait>::QELTC4bppCompressorT(const Pixel<unsigned char>* pSource, uint32_t uiWidth,
+                                                  uint32_t uiHeight)
+    : Base(pSource, uiWidth, uiHeight, 4, 4), m_pBlocks(nullptr)
+{
+    if (!this->m_bValid) return;
+    const uint64_t blocks = uint64_t(this->m_uiBlocksAcross) * this->m_uiBlocksDown;
+    m_pBlocks = new (std::nothrow) BlockRecord[size_t(blocks)];
+    if (!m_pBlocks) {
+        this->m_bValid = false;
+        return;
+    }
+    for (uint64_t i = 0; i < blocks; ++i) {
+        BlockRecord& r = m_pBlocks[i];
+        for (int k = 0; k < 16; ++k) r.standardValues[k] = r.punchthroughValues[k] = 0;
+        r.u8StandardWeight = 1;
+        r.u8PunchthroughWeight = 1;
+        r.mode = eStandard;
+    }
+}
+
+template <class Trait>
+QELTC4bppCompressorT<Trait>::~QELTC4bppCompressorT()
+{
+    delete[] m_pBlocks;
+}
+
+template <class Trait>
+bool QELTC4bppCompressorT<Trait>::preprocess(bool bWideWindow)
+{
+    this->calculateColoursAB(bWideWindow);
+    interpolateColoursAB();
+    calculateModulations();
+    return true;
+}
+
+template <class Trait>
+void QELTC4bppCompressorT<Trait>::interpolateColoursAB()
+{
+    this->interpolateBothColourGrids(Trait::bVersion2 ? interpolateColours24x4_uint8 : interpolateColours4x4_uint8);
+}
+
+template <class Trait>
+void QELTC4bppCompressorT<Trait>::calculateModulations_Standard(uint32_t x, uint32_t y)
+{
+    chooseValues(x, y, ModVals_Standard, false, m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x].standardValues);
+}
+
+template <class Trait>
+void QELTC4bppCompressorT<Trait>::calculateModulations_Punchthrough(uint32_t x, uint32_t y)
+{
+    chooseValues(x, y, ModVals_Punchthrough, true,
+                 m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x].punchthroughValues);
+}
+
+template <class Trait>
+void QELTC4bppCompressorT<Trait>::chooseValues(uint32_t x, uint32_t y, const uint32_t* pWeights, bool bPunchthrough,
+                                               uint8_t* pValues) const
+{
+    for (uint32_t j = 0; j < 4; ++j)
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i;
+            const Pixel<unsigned char>& source = this->m_pSource[p];
+            uint32_t bestError = 0, best = 0;
+            for (uint32_t v = 0; v < 4; ++v) {
+                Pixel<unsigned char> candidate = blend8(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], pWeights[v]);
+                if (bPunchthrough && v == 2) candidate.alpha = 0;
+                const uint32_t e = Base::squareColourDistance(source, candidate);
+                // Only a strictly smaller error replaces the best, so ties keep the lower value.
+                if (v == 0 || e < bestError) {
+                    bestError = e;
+                    best = v;
+                }
+            }
+            pValues[4 * j + i] = static_cast<uint8_t>(best);
+        }
+}
+
+template <class Trait>
+void QELTC4bppCompressorT<Trait>::decompressQELTCBlock(uint32_t x, uint32_t y, Pixel<unsigned char>* pOut,
+                                                       eQELTCMode mode) const
+{
+    const BlockRecord& record = m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x];
+    for (uint32_t j = 0; j < 4; ++j)
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i;
+            const uint32_t k = 4 * j + i;
+            if (mode == eStandard) {
+                pOut[k] = blend8(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p],
+                                 ModVals_Standard[record.standardValues[k]]);
+            } else if (mode == ePunchthrough) {
+                const uint32_t v = record.punchthroughValues[k];
+                pOut[k] = blend8(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], ModVals_Punchthrough[v]);
+                if (v == 2) pOut[k].alpha = 0;
+            } else {
+                pOut[k] = Pixel<unsigned char>(255, 0, 0, 255);
+            }
+        }
+}
+
+template <class Trait>
+void QELTC4bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
+{
+    Pixel<unsigned char> decoded[16];
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x) {
+            calculateModulations_Standard(x, y);
+            calculateModulations_Punchthrough(x, y);
+            const Pixel<unsigned char>* pImage = this->m_pSource + (uint64_t(y) * 4) * this->m_uiWidth + uint64_t(x) * 4;
+            uint32_t e0 = 0, e1 = 0;
+            decompressQELTCBlock(x, y, decoded, eStandard);
+            this->calculateImageBlockErrorMeanSquared(pImage, decoded, e0);
+            decompressQELTCBlock(x, y, decoded, ePunchthrough);
+            this->calculateImageBlockErrorMeanSquared(pImage, decoded, e1);
+            BlockRecord& record = m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x];
+            record.mode = uint32_t(record.u8PunchthroughWeight) * e1 < uint32_t(record.u8StandardWeight) * e0
+                              ? ePunchthrough
+                              : eStandard;
+        }
+}
+
+template <class Trait>
+void QELTC4bppCompressorT<Trait>::optimizeColoursAB(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
+{
+    const float N = 16.0f;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x) {
+            const uint64_t b = uint64_t(y) * this->m_uiBlocksAcross + x;
+            const BlockRecord& record = m_pBlocks[b];
+            const uint8_t* values = record.mode == ePunchthrough ? record.punchthroughValues : record.standardValues;
+            float sumA = 0.0f, sumA2 = 0.0f;
+            Pixel<float> sumR, sumAR;
+            for (uint32_t j = 0; j < 4; ++j)
+                for (uint32_t i = 0; i < 4; ++i) {
+                    const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i;
+                    const float a = pModValsStandard[values[4 * j + i]];
+                    sumA += a;
+                    sumA2 += a * a;
+                    for (unsigned ch = 0; ch < 4; ++ch) {
+                        const float r = float(this->m_pSource[p][ch]) - (1.0f - a) * float(this->m_pInterpolatedA[p][ch]) -
+                                        a * float(this->m_pInterpolatedB[p][ch]);
+                        sumR[ch] += r;
+                        sumAR[ch] += a * r;
+                    }
+                }
+            this->refineBlockColours(b, N, 32.0f, sumA, sumA2, sumR, sumAR);
+        }
+}
+
+template <class Trait>
+bool QELTC4bppCompressorT<Trait>::getCompressedData(unsigned char* pOutput, bool bTwiddle)
+{
+    const uint32_t bx = this->m_uiBlocksAcross, by = this->m_uiBlocksDown;
+    for (uint32_t y = 0; y < by; ++y)
+        for (uint32_t x = 0; x < bx; ++x) {
+            const uint64_t b = uint64_t(y) * bx + x;
+            const uint64_t index = (!Trait::bVersion2 && bTwiddle) ? Base::getTwiddleOffset(bx, by, x, y) : b;
+            const BlockRecord& record = m_pBlocks[b];
+            const uint8_t* values = record.mode == ePunchthrough ? record.punchthroughValues : record.standardValues;
+            typename Trait::BlockData block;
+            block.u32ModulationData = 0;
+            for (uint32_t k = 0; k < 16; ++k) block.u32ModulationData |= uint32_t(values[k] & 3u) << (2 * k);
+            block.u32ColourData = record.mode & 1u;
+            Trait::setColours(block, this->m_pColoursA[b], this->m_pColoursB[b]);
+            if (Trait::bVersion2 && this->m_pHardTransitionFlags[b]) block.u32ColourData |= 0x8000u;
+            QELTCStoreBlockData(pOutput + index * 8, block);
+        }
+    return true;
+}
+
+template <class Trait>
+void QELTC4bppCompressorT<Trait>::getInterpolatedColour(const Pixel<unsigned char>* pColours, uint32_t x, uint32_t y,
+                                                        Pixel<unsigned char>* pOut) const
+{
+    const uint32_t bx = this->m_uiBlocksAcross, by = this->m_uiBlocksDown;
+    const uint32_t X = x + 2, Y = y + 2;
+    const uint32_t c0 = Base::wrapIndex(bx, int32_t(X / 4) - 1), c1 = Base::wrapIndex(bx, int32_t(X / 4) - int32_t(bx));
+    const uint32_t r0 = Base::wrapIndex(by, int32_t(Y / 4) - 1), r1 = Base::wrapIndex(by, int32_t(Y / 4) - int32_t(by));
+    const uint32_t fx = X % 4, fy = Y % 4;
+    const Pixel<unsigned char>&tl = pColours[r0 * bx + c0], &tr = pColours[r0 * bx + c1];
+    const Pixel<unsigned char>&bl = pColours[r1 * bx + c0], &br = pColours[r1 * bx + c1];
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        const uint32_t top = (4 - fx) * tl[ch] + fx * tr[ch];
+        const uint32_t bottom = (4 - fx) * bl[ch] + fx * br[ch];
+        (*pOut)[ch] = static_cast<unsigned char>(((4 - fy) * top + fy * bottom) >> 4);
+    }
+}
+
+template class QELTC4bppCompressorT<QELTCVersion1Trait>;
+template class QELTC4bppCompressorT<QELTCVersion2Trait>;
+
+} // namespace qeltexture

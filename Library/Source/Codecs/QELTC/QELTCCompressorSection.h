@@ -1,0 +1,21 @@
+#pragma once
+// Fastest QELTC version-2 encoder at 4 bpp: every 4 x 4 block encoded alone in one pass, as one
+// colour, two colours or the two ends of its principal colour axis.
+#include "Library/Source/Texture/Pixel.h"
+
+#include <cstdint>
+
+namespace qeltexture {
+
+/// @brief Encodes width x height RGBA8 pixels (both multiples of 4) to version-2 4 bpp blocks in
+/// row order; returns 1, or 0 when a pointer is null or a side is not a multiple of 4.
+uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t& uiWidth, const uint32_t& uiHeight);
+
+/// @brief Number of distinct colours of a 16-pixel block (1, 2, or 3 for three or more); the first
+/// one or two distinct colours are left in pList (at least 2 entries) in order of first appearance.
+int countColours(const Pixel<unsigned char>* pBlock, Pixel<unsigned char>* pList);
+
+/// @brief True when any of the 16 pixels of a block has alpha 0.
+bool hasBlockPThrough(const Pixel<unsigned char>* pBlock);
+
+} // namespace qeltexture

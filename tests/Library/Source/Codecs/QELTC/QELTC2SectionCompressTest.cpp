@@ -1,0 +1,185 @@
+#include "Library/Source/Codecs/QELTC/QELTCCompressorSection.h"
+
+#include "Library/Source/Codecs/QELTC/QELTC.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using qeltexture::Pixel;
+
+namespace {
+
+using Px = Pixel<unsigned char>;
+
+/// @brief Encodes a w x h image of pixels; returns the (modulation, colour) words of each block.
+std::vector<std::pair<uint32_t, uint32_t>> Encode(const std::vector<Px>& img, uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> out(size_t(w) * h / 2, 0xCD);
+    EXPECT_EQ(qeltexture::QELTC2SectionCompress(img.data(), out.data(), w, h), 1u);
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    for (size_t b = 0; b < out.size(); b += 8) {
+        uint32_t m = 0, c = 0;
+        for (int i = 0; i < 4; ++i) {
+            m |= uint32_t(out[b + i]) << (8 * i);
+            c |= uint32_t(out[b + 4 + i]) << (8 * i);
+        }
+        words.push_back({m, c});
+    }
+    return words;
+}
+
+/// @brief Encodes and decodes a w x h image through the version-2 4 bpp decoder.
+std::vector<Px> RoundTrip(const std::vector<Px>& img, uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> data(size_t(w) * h / 2);
+    EXPECT_EQ(qeltexture::QELTC2SectionCompress(img.data(), data.data(), w, h), 1u);
+    std::vector<Px> out(size_t(w) * h);
+    EXPECT_EQ(qeltexture::QELTCDecompress(data.data(), out.data(), w, h, false, 1), w * h * 4);
+    return out;
+}
+
+/// @brief A 4 x 4 block filled with one pixel.
+std::vector<Px> Flat(Px p) { return std::vector<Px>(16, p); }
+
+} // namespace
+
+// Block words of hand-built blocks whose encoding follows from the rules.
+TEST(QELTC2SectionCompress, HandBuiltBlockWords)
+{
+    struct Case {
+        const char* name;
+        std::vector<Px> block;
+        uint32_t modulation, colour;
+    };
+    std::vector<Case> cases;
+    // One opaque colour: A = B, hard-transition flag, modulation 0.
+    cases.push_back({"flat", Flat(Px(200, 100, 50, 255)), 0u, 0xE586E586u});
+    // Pixel 0 black and the right half white: A black, B white, value 3 at the white pixels.
+    std::vector<Px> halves = Flat(Px(0, 0, 0, 255));
+    for (int k = 0; k < 16; ++k)
+        if (k % 4 >= 2) halves[k] = Px(255, 255, 255, 255);
+    cases.push_back({"black-white", halves, 0xF0F0F0F0u, 0xFFFF8000u});
+    // One colour, some pixels transparent: punch-through, value 2 where transparent and 1 elsewhere.
+    std::vector<Px> punch = Flat(Px(10, 200, 30, 255));
+    punch[5] = punch[6] = punch[15] = Px(10, 200, 30, 0);
+    const uint32_t punchMod = 0x55555555u ^ (3u << 10) ^ (3u << 12) ^ (3u << 30);
+    cases.push_back({"punch-through", punch, punchMod, 0x87230723u});
+    // The same with a transparent pixel 0: the colour keeps the alpha of its visible pixels.
+    std::vector<Px> punch0 = punch;
+    punch0[0] = Px(10, 200, 30, 0);
+    cases.push_back({"punch-through, pixel 0 transparent", punch0, punchMod ^ 3u, 0x87230723u});
+    // A wholly transparent block: value 2 everywhere, translucent black.
+    cases.push_back({"transparent", Flat(Px(0, 0, 0, 0)), 0xAAAAAAAAu, 0x00000001u});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto words = Encode(c.block, 4, 4);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(words[0].first, c.modulation);
+        EXPECT_EQ(words[0].second, c.colour);
+    }
+}
+
+// A transparent pixel 0 does not make the visible pixels of the same colour translucent.
+TEST(QELTC2SectionCompress, TransparentFirstPixelKeepsOpaquePixelsOpaque)
+{
+    std::vector<Px> block = Flat(Px(10, 200, 30, 255));
+    block[0] = Px(10, 200, 30, 0);
+    const std::vector<Px> out = RoundTrip(block, 4, 4);
+    EXPECT_EQ(out[0].alpha, 0);
+    for (int k = 1; k < 16; ++k) EXPECT_EQ(out[k].alpha, 255) << k;
+}
+
+// An opaque block next to a transparent one gets no hard-transition flag, so the transparent pixels
+// that its hard region would cover decode transparent.
+TEST(QELTC2SectionCompress, NoHardFlagBesidePunchThroughBlocks)
+{
+    std::vector<Px> img(8 * 4);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 8; ++x) img[y * 8 + x] = x < 4 ? Px(255, 0, 0, 255) : Px(0, 0, 0, 0);
+    const auto words = Encode(img, 8, 4);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0], std::make_pair(0u, 0xFC007C00u));
+    EXPECT_EQ(words[1], std::make_pair(0xAAAAAAAAu, 0x00000001u));
+    const std::vector<Px> out = RoundTrip(img, 8, 4);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 4; x < 8; ++x) EXPECT_EQ(out[y * 8 + x].alpha, 0) << x << "," << y;
+}
+
+// Blocks of three or more colours use their principal axis: the darker end is colour A, and the
+// ramp's ends get the values 0 and 3.
+TEST(QELTC2SectionCompress, PrincipalAxisOfARamp)
+{
+    std::vector<Px> ramp(16);
+    for (int k = 0; k < 16; ++k) ramp[k] = Px(uint8_t(16 * k), uint8_t(16 * k), uint8_t(16 * k), 255);
+    const auto words = Encode(ramp, 4, 4);
+    const uint32_t mod = words[0].first, colour = words[0].second;
+    EXPECT_EQ(mod & 3u, 0u);
+    EXPECT_EQ(mod >> 30, 3u);
+    for (int k = 1; k < 16; ++k) EXPECT_GE((mod >> (2 * k)) & 3u, (mod >> (2 * (k - 1))) & 3u) << k;
+    EXPECT_EQ(colour & 0x80008001u, 0x80008000u); // opaque, standard mode, hard flag
+    EXPECT_LT((colour >> 10) & 31u, (colour >> 26) & 31u); // A darker than B
+    // Colours varying only along (1, -1, 0, 0) map the start vector (1, 1, 1, 1) to zero; the axis
+    // is still found and the two extreme colours land at opposite ends.
+    std::vector<Px> cross = Flat(Px(100, 100, 0, 255));
+    for (int k = 0; k < 16; k += 3) cross[k] = Px(110, 90, 0, 255);
+    for (int k = 1; k < 16; k += 5) cross[k] = Px(90, 110, 0, 255);
+    const auto crossWords = Encode(cross, 4, 4);
+    const uint32_t v0 = crossWords[0].first & 3u, v1 = (crossWords[0].first >> 2) & 3u;
+    EXPECT_EQ(v0 + v1, 3u);
+    const std::vector<Px> out = RoundTrip(cross, 4, 4);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_NEAR(out[k].red, cross[k].red, 12) << k;
+        EXPECT_NEAR(out[k].green, cross[k].green, 12) << k;
+    }
+    // The same with transparent pixels takes the punch-through path.
+    cross[7] = Px(0, 0, 0, 0);
+    const auto punchWords = Encode(cross, 4, 4);
+    EXPECT_EQ(punchWords[0].second & 1u, 1u);
+    EXPECT_EQ((punchWords[0].first >> 14) & 3u, 2u);
+}
+
+// Colour counting and the punch-through test.
+TEST(QELTC2SectionCompress, CountColoursAndPunchThrough)
+{
+    struct Case {
+        const char* name;
+        std::vector<Px> block;
+        int count;
+        bool bPunch;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"one", Flat(Px(1, 2, 3, 4)), 1, false});
+    std::vector<Px> edge = Flat(Px(1, 2, 3, 255));
+    edge[9] = Px(1, 2, 3, 0); // alphas 0 and 255 count as the same colour
+    cases.push_back({"alpha 0 and 255", edge, 1, true});
+    std::vector<Px> two = Flat(Px(1, 2, 3, 255));
+    two[4] = Px(1, 2, 3, 128);
+    cases.push_back({"alpha 128 and 255", two, 2, false});
+    std::vector<Px> three = two;
+    three[15] = Px(9, 2, 3, 255);
+    cases.push_back({"three", three, 3, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Px list[2];
+        EXPECT_EQ(qeltexture::countColours(c.block.data(), list), c.count);
+        EXPECT_EQ(list[0], c.block[0]);
+        if (c.count >= 2) {
+            EXPECT_EQ(list[1], Px(1, 2, 3, 128));
+        }
+        EXPECT_EQ(qeltexture::hasBlockPThrough(c.block.data()), c.bPunch);
+    }
+}
+
+// Sizes that are not whole blocks, and null pointers, are refused.
+TEST(QELTC2SectionCompress, RefusesPartialBlocks)
+{
+    std::vector<Px> img(8 * 8);
+    std::vector<uint8_t> out(64);
+    const uint32_t five = 5, eight = 8;
+    EXPECT_EQ(qeltexture::QELTC2SectionCompress(img.data(), out.data(), five, eight), 0u);
+    EXPECT_EQ(qeltexture::QELTC2SectionCompress(img.data(), out.data(), eight, five), 0u);
+    EXPECT_EQ(qeltexture::QELTC2SectionCompress(nullptr, out.data(), eight, eight), 0u);
+    EXPECT_EQ(qeltexture::QELTC2SectionCompress(img.data(), out.data(), eight, eight), 1u);
+}

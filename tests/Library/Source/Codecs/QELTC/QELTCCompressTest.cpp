@@ -1,0 +1,262 @@
+#include "Library/Source/Codecs/QELTC/QELTCCompress.h"
+
+#include "Library/Source/Codecs/QELTC/QELTC.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using Image = std::vector<uint8_t>;
+
+/// @brief A smooth test picture with edges and, when asked, an alpha ramp with transparent holes.
+Image Picture(uint32_t w, uint32_t h, bool bAlpha)
+{
+    Image img(size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &img[(size_t(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(128 + 100 * std::sin(x * 0.15));
+            p[1] = static_cast<uint8_t>(128 + 100 * std::cos(y * 0.11));
+            p[2] = static_cast<uint8_t>((x * 3 + y * 2) & 0xFF);
+            if ((x / 16 + y / 16) % 3 == 0) p[2] = 30; // flat patches with edges
+            p[3] = bAlpha ? static_cast<uint8_t>(255 - 2 * (y % 64)) : 255;
+            if (bAlpha && (x / 8) % 4 == 3) p[0] = p[1] = p[2] = p[3] = 0; // transparent holes
+        }
+    return img;
+}
+
+/// @brief PSNR over all four channels of two equally sized RGBA8 images.
+double Psnr(const Image& a, const Image& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+    }
+    if (sum == 0.0) return 99.0;
+    return 10.0 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
+}
+
+/// @brief One format as the library names it: 2 bpp flag and version argument.
+struct Format {
+    const char* name;
+    bool b2bpp;
+    uint32_t version;
+};
+
+/// @brief Encodes through the entry point into an exactly sized output; the count too.
+Image Encode(const Image& img, uint32_t w, uint32_t h, const Format& f, uint32_t quality, uint32_t* pCount)
+{
+    const uint32_t size = qeltexture::QELTCCompress(img.data(), nullptr, w, h, false, f.b2bpp, f.version, quality);
+    Image out(size, 0xCD);
+    *pCount = qeltexture::QELTCCompress(img.data(), out.data(), w, h, false, f.b2bpp, f.version, quality);
+    return out;
+}
+
+/// @brief Decodes encoded data back to RGBA8.
+Image Decode(const Image& data, uint32_t w, uint32_t h, const Format& f)
+{
+    Image out(size_t(w) * h * 4, 0);
+    EXPECT_EQ(qeltexture::QELTCDecompress(data.data(), out.data(), w, h, f.b2bpp, f.version), w * h * 4);
+    return out;
+}
+
+const Format kV1_2{"v1 2bpp", true, 0};
+const Format kV1_4{"v1 4bpp", false, 0};
+const Format kV2_2{"v2 2bpp", true, 1};
+const Format kV2_4{"v2 4bpp", false, 1};
+
+} // namespace
+
+// Sizes, size queries and refusals: the count is the padded size or 0, and refused calls write nothing.
+TEST(QELTCCompress, SizesAndRefusals)
+{
+    struct Case {
+        uint32_t w, h;
+        Format f;
+        uint32_t expect;
+    };
+    const Case cases[] = {
+        {4096, 4096, kV2_4, 8388608}, {4096, 4096, kV1_2, 4194304}, {4097, 4, kV2_4, 0}, {4, 4097, kV2_2, 0},
+        {12, 8, kV1_2, 0},            {12, 8, kV2_2, 32},           {5, 5, kV2_4, 32},   {1, 1, kV2_2, 8},
+        {1, 1, kV2_4, 8},             {1, 1, kV1_4, 0},             {0, 4, kV2_4, 0},    {4, 0, kV2_2, 0},
+        {24, 24, kV1_4, 0}, // whole blocks, but a 6 x 6 grid has no twiddled order inside the data
+        {32, 16, kV1_4, 256},         {16, 8, kV1_2, 32},           {8, 4, kV1_2, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.f.name << " " << c.w << "x" << c.h);
+        EXPECT_EQ(qeltexture::QELTCCompress(nullptr, nullptr, c.w, c.h, false, c.f.b2bpp, c.f.version, 0), c.expect);
+        uint8_t dummy = 0;
+        EXPECT_EQ(qeltexture::QELTCCompress(&dummy, nullptr, c.w, c.h, true, c.f.b2bpp, c.f.version, 1), c.expect);
+        EXPECT_EQ(qeltexture::QELTCCompress(nullptr, &dummy, c.w, c.h, true, c.f.b2bpp, c.f.version, 7), c.expect);
+    }
+    // A refused image leaves the output untouched.
+    const Image img = Picture(12, 8, false);
+    Image out(64, 0xAB);
+    EXPECT_EQ(qeltexture::QELTCCompress(img.data(), out.data(), 12, 8, false, true, 0, 0), 0u);
+    EXPECT_EQ(out, Image(64, 0xAB));
+    // Version arguments other than 0 and 1 name no format.
+    EXPECT_EQ(qeltexture::QELTCCompress(img.data(), out.data(), 8, 8, false, false, 2, 0), 0u);
+}
+
+// No optimising compressor is built: the qualities that select it report failure.
+TEST(QELTCCompress, OptimisingQualitiesFail)
+{
+    const Image img = Picture(16, 16, false);
+    Image out(128, 0);
+    for (uint32_t quality : {2u, 5u, 258u})
+        EXPECT_EQ(qeltexture::QELTCCompress(img.data(), out.data(), 16, 16, false, false, 1, quality), 0u);
+}
+
+// Round trips through the decoder keep a PSNR floor per format and quality; results are deterministic
+// and the alpha flag changes nothing.
+TEST(QELTCCompress, RoundTripPsnr)
+{
+    struct Case {
+        Format f;
+        uint32_t w, h, quality;
+        bool bAlpha;
+        double floor;
+    };
+    // Floors about 1 dB under the measured values. The version-2 class encoders write hard-transition
+    // flags that their model does not follow, which costs them a little against version 1.
+    const Case cases[] = {
+        {kV1_4, 64, 64, 0, false, 22.5}, {kV1_4, 64, 64, 1, false, 29.3}, {kV1_4, 32, 64, 1, true, 22.3},
+        {kV1_2, 64, 32, 0, false, 22.0}, {kV1_2, 64, 32, 1, false, 23.2}, {kV1_2, 128, 16, 1, true, 16.7},
+        {kV2_4, 64, 64, 0, false, 31.7}, {kV2_4, 64, 64, 1, false, 27.3}, {kV2_4, 60, 36, 0, true, 21.1},
+        {kV2_4, 37, 29, 1, true, 22.5},  {kV2_2, 64, 64, 0, false, 25.0}, {kV2_2, 64, 64, 1, false, 23.1},
+        {kV2_2, 44, 30, 1, true, 21.1},  {kV2_2, 21, 10, 0, false, 30.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.f.name << " " << c.w << "x" << c.h << " q" << c.quality);
+        const Image img = Picture(c.w, c.h, c.bAlpha);
+        uint32_t count = 0;
+        const Image data = Encode(img, c.w, c.h, c.f, c.quality, &count);
+        ASSERT_EQ(count, data.size());
+        const double psnr = Psnr(img, Decode(data, c.w, c.h, c.f));
+        EXPECT_GE(psnr, c.floor);
+        RecordProperty(std::string(c.f.name) + "_q" + std::to_string(c.quality), std::to_string(psnr));
+        Image again(data.size(), 0x11);
+        EXPECT_EQ(qeltexture::QELTCCompress(img.data(), again.data(), c.w, c.h, true, c.f.b2bpp, c.f.version,
+                                            c.quality),
+                  count);
+        EXPECT_EQ(again, data);
+    }
+}
+
+// Flat images of colours made of 0 and 255 channels decode exactly in every format and quality.
+TEST(QELTCCompress, FlatImagesDecodeExactly)
+{
+    const uint8_t colours[][4] = {{255, 0, 0, 255}, {0, 255, 255, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}};
+    const Format formats[] = {kV1_2, kV1_4, kV2_2, kV2_4};
+    for (const auto& colour : colours)
+        for (const Format& f : formats)
+            for (uint32_t quality : {0u, 1u}) {
+                SCOPED_TRACE(testing::Message() << f.name << " q" << quality << " " << int(colour[0]) << ","
+                                                << int(colour[1]) << "," << int(colour[2]));
+                const uint32_t w = 32, h = 16;
+                Image img(size_t(w) * h * 4);
+                for (size_t i = 0; i < img.size(); ++i) img[i] = colour[i % 4];
+                uint32_t count = 0;
+                const Image data = Encode(img, w, h, f, quality, &count);
+                ASSERT_EQ(count, data.size());
+                EXPECT_EQ(Decode(data, w, h, f), img);
+            }
+}
+
+// Version 2 pads with the last pad-width columns and pad-height rows repeated as a block: a 5 x 5
+// image encodes exactly as its hand-padded 8 x 8 copy (columns 5-7 from 2-4, rows 5-7 from 2-4).
+TEST(QELTCCompress, PaddingRepeatsTheLastBlockOfColumnsAndRows)
+{
+    const uint32_t w = 5, h = 5;
+    Image img(size_t(w) * h * 4);
+    for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>((i * 37 + 11) & 0xFF);
+    for (size_t i = 3; i < img.size(); i += 4) img[i] = 255;
+    Image padded(8 * 8 * 4);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            const uint32_t sx = x < 5 ? x : x - 3, sy = y < 5 ? y : y - 3;
+            for (int c = 0; c < 4; ++c) padded[(y * 8 + x) * 4 + c] = img[(sy * w + sx) * 4 + c];
+        }
+    for (uint32_t quality : {0u, 1u}) {
+        uint32_t a = 0, b = 0;
+        const Image small = Encode(img, w, h, kV2_4, quality, &a);
+        const Image big = Encode(padded, 8, 8, kV2_4, quality, &b);
+        EXPECT_EQ(a, 32u);
+        EXPECT_EQ(b, 32u);
+        EXPECT_EQ(small, big);
+    }
+    // Sides shorter than their pad repeat what there is instead of reading before the image.
+    const Image tiny = Picture(3, 1, true);
+    uint32_t count = 0;
+    const Image data = Encode(tiny, 3, 1, kV2_2, 0, &count);
+    EXPECT_EQ(count, 8u);
+    const Image one = Picture(1, 1, false);
+    const Image data4 = Encode(one, 1, 1, kV2_4, 1, &count);
+    EXPECT_EQ(count, 8u);
+    EXPECT_GE(Psnr(Decode(data4, 1, 1, kV2_4), one), 25.0);
+}
+
+// Transparent texels stay transparent through the fastest version-2 encoder, also where an opaque
+// block's hard-transition region would reach into a transparent neighbour.
+TEST(QELTCCompress, TransparentTexelsStayTransparent)
+{
+    const uint32_t w = 32, h = 32;
+    const auto patterns = {0, 1, 2, 3};
+    for (int pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        Image img(size_t(w) * h * 4);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint8_t* p = &img[(size_t(y) * w + x) * 4];
+                const bool bHole = pattern == 0   ? ((x / 4) + (y / 4)) % 2 == 1
+                                   : pattern == 1 ? x >= 16
+                                   : pattern == 2 ? (x * 7 + y * 13) % 5 == 0
+                                                  : (x % 8 >= 5 && y % 8 >= 3);
+                p[0] = static_cast<uint8_t>(x * 8);
+                p[1] = static_cast<uint8_t>(y * 8);
+                p[2] = static_cast<uint8_t>(255 - x * 4);
+                p[3] = bHole ? 0 : 255;
+            }
+        uint32_t count = 0;
+        const Image out = Decode(Encode(img, w, h, kV2_4, 0, &count), w, h, kV2_4);
+        for (size_t i = 3; i < img.size(); i += 4)
+            if (img[i] == 0) {
+                EXPECT_EQ(out[i], 0) << "texel " << i / 4;
+            }
+    }
+}
+
+// Block words of a flat white image in every format: A = B = white in the opaque forms; the class
+// encoders give equal blends to the lowest value at 4 bpp and to colour B (direct bit 1) at 2 bpp;
+// version 2 sets the hard-transition flag only in the fastest encoder (the class encoders set it
+// only where neighbouring colours differ).
+TEST(QELTCCompress, BlockWordsOfFlatWhite)
+{
+    struct Case {
+        Format f;
+        uint32_t w, quality, modulation, colour;
+    };
+    const Case cases[] = {
+        {kV1_4, 4, 0, 0u, 0xFFFFFFFEu},          {kV1_4, 4, 1, 0u, 0xFFFFFFFEu},
+        {kV2_4, 4, 0, 0u, 0xFFFFFFFEu},          {kV2_4, 4, 1, 0u, 0xFFFF7FFEu},
+        {kV1_2, 8, 0, 0xFFFFFFFFu, 0xFFFFFFFEu}, {kV2_2, 8, 1, 0xFFFFFFFFu, 0xFFFF7FFEu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.f.name << " q" << c.quality);
+        const Image img(size_t(c.w) * 4 * 4, 255);
+        uint32_t count = 0;
+        const Image data = Encode(img, c.w, 4, c.f, c.quality, &count);
+        ASSERT_EQ(count, 8u);
+        const uint32_t mod = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+                             uint32_t(data[3]) << 24;
+        const uint32_t colour = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 |
+                                uint32_t(data[7]) << 24;
+        EXPECT_EQ(mod, c.modulation);
+        EXPECT_EQ(colour, c.colour);
+    }
+}

@@ -1,0 +1,376 @@
+#include "Library/Source/Codecs/QELTC/QELTCCompressor.h"
+
+#include "Library/Source/Codecs/QELTC/QELTC.h"
+#include "Library/Source/Codecs/QELTC/QELTCBlockFormat.h"
+#include "Library/Source/Codecs/QELTC/QELTCCompressor2bpp.h"
+#include "Library/Source/Codecs/QELTC/QELTCCompressor4bpp.h"
+#include "Library/Source/Codecs/QELTC/QELTCCompressorTiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace qeltexture;
+
+namespace {
+
+using Px = Pixel<unsigned char>;
+
+/// @brief A deterministic noisy picture of w x h pixels.
+std::vector<Px> Noise(uint32_t w, uint32_t h, uint32_t seed)
+{
+    std::vector<Px> img(size_t(w) * h);
+    uint64_t state = seed;
+    for (Px& p : img) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const uint32_t r = uint32_t(state >> 32);
+        p = Px(uint8_t(r), uint8_t(r >> 8), uint8_t(r >> 16), (r >> 31) ? 255 : uint8_t(r >> 24));
+    }
+    return img;
+}
+
+} // namespace
+
+// Colour packing of both block layouts, by truncation, never touching the other fields.
+TEST(QELTCCompressorBlockData, ColourPacking)
+{
+    QELTCBlockData block{0u, 0xFFFFFFFFu};
+    block.setColourA(Px(255, 255, 255, 255));
+    EXPECT_EQ(block.u32ColourData, 0xFFFFFFFFu);
+    block.u32ColourData = 0x00010001u;
+    block.setColourA(Px(255, 255, 255, 255));
+    EXPECT_EQ(block.u32ColourData, 0x0001FFFFu);
+    EXPECT_EQ(block.getColourA(), Px(31, 31, 31, 15)); // stored fields 31, 31, 15; blue widened
+    block.setColourA(Px(255, 255, 255, 254)); // translucent form: alpha 7, 4-bit red and green, 3-bit blue
+    EXPECT_EQ(block.u32ColourData & 0xFFFFu, 0x7FFFu);
+    EXPECT_EQ(block.getColourA(), Px(31, 31, 31, 14));
+    block.u32ColourData = 0x0000FFFFu;
+    block.setColourB(Px(255, 255, 255, 255));
+    EXPECT_EQ(block.u32ColourData, 0xFFFFFFFFu);
+    block.setColourB(Px(0x80, 0x40, 0x20, 0x60)); // alpha 3, red 8, green 4, blue 2
+    EXPECT_EQ(block.u32ColourData, 0x3842FFFFu);
+    EXPECT_EQ(block.getColourB(), Px(17, 8, 4, 6));
+    block.u32ModulationData = 0xFFFFFFFFu;
+    block.storeModulationValue4BPP(3, 2, 1);
+    EXPECT_EQ(block.u32ModulationData, 0xFFFFFFFFu & ~(2u << 22));
+
+    // Version 2: one flag for both colours; bit 0 and bit 15 kept.
+    QELTCIIBlockData v2;
+    v2.u32ModulationData = 0;
+    v2.u32ColourData = 0x00008001u;
+    v2.setColours(Px(255, 0, 0, 255), Px(0, 0, 255, 254));
+    EXPECT_EQ(v2.u32ColourData, 0x700F0000u | 0x7F00u | 0x8001u);
+    EXPECT_EQ(v2.getColourA(), Px(31, 0, 0, 14));
+    v2.u32ColourData = 0;
+    v2.setColours(Px(255, 0, 255, 255), Px(0, 0, 255, 255));
+    EXPECT_EQ(v2.u32ColourData, 0x80000000u | 0x001F0000u | 0x7C1Eu);
+    EXPECT_EQ(v2.getColourA(), Px(31, 0, 31, 15));
+}
+
+// Twiddled block order, colour selection and index wrapping.
+TEST(QELTCCompressorBase, TwiddleSelectionAndWrap)
+{
+    struct Twiddle {
+        uint32_t bx, by, x, y, expect;
+    };
+    const Twiddle twiddles[] = {{4, 2, 3, 1, 7}, {4, 2, 2, 0, 4}, {2, 4, 1, 3, 7}, {4, 4, 3, 0, 10},
+                                {4, 4, 0, 3, 5}, {1, 1, 0, 0, 0}, {8, 1, 5, 0, 5}, {1, 8, 0, 6, 6}};
+    for (const Twiddle& t : twiddles)
+        EXPECT_EQ(QELTCCompressor::getTwiddleOffset(t.bx, t.by, t.x, t.y), t.expect) << t.bx << "x" << t.by;
+    // The order matches the decoder's over whole power-of-two grids.
+    for (uint32_t bx : {1u, 2u, 8u})
+        for (uint32_t by : {1u, 4u, 16u})
+            for (uint32_t y = 0; y < by; ++y)
+                for (uint32_t x = 0; x < bx; ++x)
+                    ASSERT_EQ(QELTCCompressor::getTwiddleOffset(bx, by, x, y), QELTCTwiddleIndex(bx, by, x, y));
+
+    EXPECT_EQ(QELTCCompressor::wrapIndex(5, -1), 4u);
+    EXPECT_EQ(QELTCCompressor::wrapIndex(5, -5), 0u);
+    EXPECT_EQ(QELTCCompressor::wrapIndex(5, 6), 1u);
+    EXPECT_EQ(wrapBlockIndex(3, -2), 1u);
+    EXPECT_EQ(wrapBlock2Index(3, 3), 0u);
+
+    Px a, b;
+    const Px one[3] = {Px(9, 9, 9, 9), Px(9, 9, 9, 9), Px(9, 9, 9, 9)};
+    QELTCCompressor::selectColoursAB_MaxDistance(one, 3, a, b);
+    EXPECT_EQ(a, one[0]);
+    EXPECT_EQ(b, one[0]);
+    // The furthest pair, darker first.
+    const Px spread[4] = {Px(200, 200, 200, 255), Px(100, 100, 100, 255), Px(0, 0, 0, 255), Px(250, 250, 250, 255)};
+    QELTCCompressor::selectColoursAB_MaxDistance(spread, 4, a, b);
+    EXPECT_EQ(a, spread[2]);
+    EXPECT_EQ(b, spread[3]);
+    // Equal luminance: the smaller packed value (alpha most significant) becomes A.
+    const Px tie[2] = {Px(0, 0, 0, 200), Px(0, 0, 0, 100)};
+    QELTCCompressor::selectColoursAB_MaxDistance(tie, 2, a, b);
+    EXPECT_EQ(a, tie[1]);
+    EXPECT_EQ(b, tie[0]);
+    EXPECT_EQ(QELTCCompressor::colourLuminance(Px(255, 255, 255, 0)), 255u);
+    EXPECT_EQ(QELTCCompressor::weightedColourDistance(Px(1, 1, 1, 1), Px(0, 0, 0, 0)), 12u);
+    QELTCCompressor::selectColoursAB_Statistical(spread, 4, a, b);
+    EXPECT_EQ(a.alpha, 255);
+    EXPECT_LT(a.red, 137);
+    EXPECT_GT(b.red, 137);
+}
+
+// Upscaling of the colour grids: a 1 x 1 grid gives one colour everywhere, a 2 x 2 grid writes every
+// pixel once from patches that wrap around both edges.
+TEST(QELTCCompressorBase, InterpolationCoversEveryPixelOnce)
+{
+    const std::vector<Px> img(16 * 8, Px(1, 2, 3, 4));
+    QELTC4bppCompressor c1(img.data(), 4, 4);
+    ASSERT_TRUE(c1.isValid());
+    c1.m_pColoursA[0] = Px(10, 20, 30, 40);
+    c1.m_pColoursB[0] = Px(50, 60, 70, 80);
+    c1.interpolateColoursAB();
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(c1.m_pInterpolatedA[k], Px(10, 20, 30, 40));
+        EXPECT_EQ(c1.m_pInterpolatedB[k], Px(50, 60, 70, 80));
+    }
+    QELTC2bppCompressor c2(img.data(), 16, 8);
+    ASSERT_TRUE(c2.isValid());
+    for (int k = 0; k < 4; ++k) c2.m_pColoursA[k] = Px(uint8_t(64 * k), 0, 0, 255);
+    for (int k = 0; k < 16 * 8; ++k) c2.m_pInterpolatedA[k] = Px(0, 0, 0, 7);
+    c2.interpolateColoursAB();
+    for (int k = 0; k < 16 * 8; ++k) EXPECT_EQ(c2.m_pInterpolatedA[k].alpha, 255) << k;
+    // Block centres carry the block colour exactly; the corner pixel blends all four blocks.
+    EXPECT_EQ(c2.m_pInterpolatedA[2 * 16 + 4].red, 0);
+    EXPECT_EQ(c2.m_pInterpolatedA[6 * 16 + 12].red, 192);
+    EXPECT_EQ(c2.m_pInterpolatedA[0].red, (0 + 64 + 128 + 192) / 4);
+}
+
+// The 2 bpp model of unstored pixels and the mode flags in the written block.
+TEST(QELTC2bppCompressor, ModulationModelAndModeBits)
+{
+    const std::vector<Px> img(8 * 4, Px(0, 0, 0, 255));
+    QELTC2bppCompressor c(img.data(), 8, 4);
+    ASSERT_TRUE(c.isValid());
+    c.preprocess(true);
+    auto& record = c.m_pBlocks[0];
+    for (int k = 0; k < 32; ++k) record.interpolatedValues[k] = uint8_t(((k % 8) + (k / 8)) % 2 == 0 ? k % 4 : 0);
+    uint8_t w[32];
+    c.getModulationValues(0, 0, QELTC2bppCompressor::eVertical, w);
+    EXPECT_EQ(w[1], w[9]);   // row 0 takes the pixel below
+    EXPECT_EQ(w[24], w[16]); // row 3 takes the pixel above
+    EXPECT_EQ(w[8], (w[0] + w[16] + 1) / 2);
+    c.getModulationValues(0, 0, QELTC2bppCompressor::eHorizontal, w);
+    EXPECT_EQ(w[7], w[6]);   // column 7 takes its left neighbour
+    EXPECT_EQ(w[8], w[9]);   // column 0 takes its right neighbour
+    c.getModulationValues(0, 0, QELTC2bppCompressor::eInterpolated, w);
+    EXPECT_EQ(w[1], (w[0] + w[2] + w[9] + 1) / 3);
+    EXPECT_EQ(w[7], (w[6] + w[15] + 1) / 2); // corner: two in-block neighbours
+
+    struct Case {
+        QELTC2bppCompressor::eQELTCMode mode;
+        uint32_t set, clear, colourBit0;
+    };
+    const Case cases[] = {{QELTC2bppCompressor::eInterpolated, 0, 1u, 1},
+                          {QELTC2bppCompressor::eVertical, 1u | (1u << 20), 0, 1},
+                          {QELTC2bppCompressor::eHorizontal, 1u, 1u << 20, 1},
+                          {QELTC2bppCompressor::eDirect, 0, 0xFFFFFFFFu, 0}};
+    for (int k = 0; k < 32; ++k) record.interpolatedValues[k] = 3;
+    for (int k = 0; k < 32; ++k) record.directValues[k] = 0;
+    for (const Case& t : cases) {
+        record.mode = t.mode;
+        uint8_t out[8];
+        c.getCompressedData(out, true);
+        const uint32_t mod = uint32_t(out[0]) | uint32_t(out[1]) << 8 | uint32_t(out[2]) << 16 | uint32_t(out[3]) << 24;
+        EXPECT_EQ(mod & t.set, t.set) << int(t.mode);
+        EXPECT_EQ(mod & t.clear, 0u) << int(t.mode);
+        EXPECT_EQ(out[4] & 1u, t.colourBit0);
+    }
+}
+
+// The 4 bpp modulation choice: ties keep the lower value and the standard mode; a transparent
+// texel can make a block choose punch-through, and its model pixel is transparent.
+TEST(QELTC4bppCompressor, ModulationChoice)
+{
+    std::vector<Px> img(4 * 4, Px(0, 0, 0, 255));
+    QELTC4bppCompressor c(img.data(), 4, 4);
+    ASSERT_TRUE(c.isValid());
+    c.m_pColoursA[0] = Px(0, 0, 0, 255);
+    c.m_pColoursB[0] = Px(255, 255, 255, 255);
+    c.interpolateColoursAB();
+    // Blends of values 1 and 2: 95 and 159; 127 is exactly between them.
+    c.m_pSource[0] = Px(127, 127, 127, 255);
+    c.m_pSource[1] = Px(255, 255, 255, 255);
+    c.calculateModulations();
+    EXPECT_EQ(c.m_pBlocks[0].standardValues[0], 1);
+    EXPECT_EQ(c.m_pBlocks[0].standardValues[1], 3);
+    // 127 is also exactly the punch-through half blend, so that mode decodes the block exactly.
+    EXPECT_EQ(c.m_pBlocks[0].mode, uint32_t(QELTC4bppCompressor::ePunchthrough));
+    // Equal errors keep the standard mode: every pixel equals its interpolated A or B.
+    c.m_pSource[0] = Px(0, 0, 0, 255);
+    c.calculateModulations();
+    EXPECT_EQ(c.m_pBlocks[0].mode, uint32_t(QELTC4bppCompressor::eStandard));
+    EXPECT_EQ(c.m_pBlocks[0].standardValues[0], 0);
+    EXPECT_EQ(c.m_pBlocks[0].standardValues[1], 3);
+    // A transparent texel among opaque ones: punch-through value 2 costs less than any blend.
+    c.m_pSource[5] = Px(0, 0, 0, 0);
+    c.calculateModulations();
+    QELTC4bppCompressor& t = c;
+    EXPECT_EQ(t.m_pBlocks[0].mode, uint32_t(QELTC4bppCompressor::ePunchthrough));
+    EXPECT_EQ(t.m_pBlocks[0].punchthroughValues[5], 2);
+    Px model[16];
+    t.decompressQELTCBlock(0, 0, model, QELTC4bppCompressor::ePunchthrough);
+    EXPECT_EQ(model[5].alpha, 0);
+    EXPECT_EQ(model[4].alpha, 255);
+}
+
+// Version-2 hard-transition flags: set when a neighbour's colours lie far from the block's own.
+TEST(QELTCIICompressor, HardTransitionThreshold)
+{
+    struct Case {
+        uint8_t step; // the right neighbour's colours differ by this in red and green
+        unsigned char expect;
+    };
+    // 2 x 1 grid: the right neighbour is the other block, the lower one the block itself.
+    // A step of (s, s) gives a squared distance 2 s^2: 45 -> 4050 (below 4096), 46 -> 4232.
+    const Case cases[] = {{45, 0}, {46, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        const std::vector<Px> img(8 * 4, Px(0, 0, 0, 255));
+        QELTCII4bppCompressor comp(img.data(), 8, 4);
+        ASSERT_TRUE(comp.isValid());
+        comp.calculateColoursAB(false);
+        comp.m_pColoursA[0] = comp.m_pColoursB[0] = Px(100, 100, 100, 255);
+        comp.m_pColoursA[1] = comp.m_pColoursB[1] = Px(uint8_t(100 + c.step), uint8_t(100 + c.step), 100, 255);
+        comp.m_pColoursB[0].blue = comp.m_pColoursB[1].blue = 120; // own distance 400, below 16384
+        // Recompute only the flags from these colours.
+        struct Access : QELTCII4bppCompressor {
+            using QELTCII4bppCompressor::calculateHardTransitionFlags;
+        };
+        (comp.*(&Access::calculateHardTransitionFlags))();
+        EXPECT_EQ(comp.m_pHardTransitionFlags[0], c.expect) << int(c.step);
+        EXPECT_EQ(comp.m_pHardTransitionFlags[1], c.expect) << int(c.step);
+    }
+}
+
+// Tiles: the layout follows the tile count, and the tiling never changes the blocks.
+TEST(QELTCMultiThreadedCompressor, TilingDoesNotChangeTheResult)
+{
+    const uint32_t w = 48, h = 40; // 12 x 10 blocks at 4 bpp, 6 x 10 at 2 bpp
+    const std::vector<Px> img = Noise(w, h, 5);
+    std::vector<uint8_t> reference;
+    for (uint32_t count : {1u, 3u, 4u, 9u, 64u}) {
+        QELTCII4bppCompressor comp(img.data(), w, h);
+        comp.m_uiIterations = 3;
+        QELTCIIMultiThreadedCompressor driver(&comp, count);
+        EXPECT_EQ(driver.getTileCount(), count);
+        driver.preprocess(true);
+        driver.compress();
+        std::vector<uint8_t> out(w * h / 2);
+        comp.getCompressedData(out.data(), false);
+        if (reference.empty()) reference = out;
+        EXPECT_EQ(out, reference) << count;
+    }
+    QELTCII2bppCompressor small(img.data(), 8, 4);
+    QELTCIIMultiThreadedCompressor limited(&small, 64);
+    limited.calculateNumberOfThreads();
+    EXPECT_EQ(limited.getTileCount(), 1u);
+}
+
+// Class entry points: sizes, refusals and exact results on flat images.
+TEST(QELTCCompressorEntry, SizesAndRefusals)
+{
+    const std::vector<Px> img = Noise(256, 256, 9);
+    std::vector<uint8_t> out(256 * 256 / 2);
+    EXPECT_EQ(qeltcCompress4bppMW(img.data(), out.data(), 256, 256, false, true, 0), 32768u);
+    EXPECT_EQ(qeltcCompress2bppMW(img.data(), out.data(), 256, 256, false, true, 0), 16384u);
+    EXPECT_EQ(qeltc2Compress(img.data(), out.data(), 24, 12, false, true, false, 1), 144u);
+    // No block, partial blocks, or (version 1) a grid without a twiddled order inside the data.
+    EXPECT_EQ(qeltcCompressMW(img.data(), out.data(), 0, 8, false, true, false, 1), 0u);
+    EXPECT_EQ(qeltc2Compress(img.data(), out.data(), 8, 0, false, true, true, 1), 0u);
+    EXPECT_EQ(qeltc2Compress(img.data(), out.data(), 6, 4, false, true, false, 1), 0u);
+    EXPECT_EQ(qeltcCompressMW(img.data(), out.data(), 24, 24, false, true, false, 1), 0u);
+    EXPECT_EQ(qeltcCompressMW(img.data(), out.data(), 24, 8, false, true, true, 1), 0u);
+    EXPECT_EQ(qeltcCompressMW(nullptr, out.data(), 8, 8, false, true, true, 1), 0u);
+
+    // A direct-mode block of an image that equals A everywhere has an all-zero modulation word.
+    const std::vector<Px> flat(8 * 4, Px(0, 0, 0, 255));
+    QELTC2bppCompressor c(flat.data(), 8, 4);
+    c.m_pColoursA[0] = Px(0, 0, 0, 255);
+    c.m_pColoursB[0] = Px(255, 255, 255, 255);
+    c.interpolateColoursAB();
+    c.calculateModulations();
+    EXPECT_EQ(c.m_pBlocks[0].mode, uint8_t(QELTC2bppCompressor::eDirect));
+    uint8_t block[8];
+    c.getCompressedData(block, true);
+    EXPECT_EQ(block[0] | block[1] | block[2] | block[3], 0);
+    EXPECT_EQ(block[4] & 1u, 0u);
+}
+
+// Edge strengths of an 8-wide block.
+TEST(QELTCCompressorEntry, EdgeAnalysis)
+{
+    std::vector<Px> block(32, Px(7, 7, 7, 7));
+    float v = -1.0f, h = -1.0f;
+    analyzeEdgesInBlock(block.data(), &v, &h);
+    EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(h, 0.0f);
+    for (int k = 0; k < 32; ++k) block[k] = (k % 8) >= 4 ? Px(255, 255, 255, 255) : Px(0, 0, 0, 255);
+    analyzeEdgesInBlock2(block.data(), &v, &h);
+    EXPECT_EQ(v, 0.0f);
+    // Centres in columns 3 and 4 of rows 1 and 2 see the step: 4 x 4 x 255 per colour channel.
+    EXPECT_EQ(h, float(3 * 4 * 4 * 255));
+}
+
+// The Gaussian filters smooth the inner pixels and copy the border only when asked.
+TEST(QELTCCompressorBase, GaussianFilters)
+{
+    std::vector<Px> src(6 * 6, Px(16, 16, 16, 16));
+    src[2 * 6 + 2] = Px(32, 32, 32, 32);
+    std::vector<Px> dst(6 * 6, Px(1, 1, 1, 1));
+    QELTCCompressor::gaussianFilterImage3x3(src.data(), dst.data(), 6, 6, false);
+    EXPECT_EQ(dst[0], Px(1, 1, 1, 1));
+    EXPECT_EQ(dst[2 * 6 + 2].red, (16 * 16 + 16 * 4) >> 4);
+    QELTCCompressor::gaussianFilterImage5x5(src.data(), dst.data(), 6, 6, true);
+    EXPECT_EQ(dst[0], src[0]);
+    EXPECT_EQ(dst[2 * 6 + 2].red, (16 * 159 + 16 * 15) / 159);
+    std::vector<Px> narrow(2 * 4, Px(5, 5, 5, 5)), out(2 * 4, Px(9, 9, 9, 9));
+    QELTCCompressor::gaussianFilterImage3x3(narrow.data(), out.data(), 2, 4, true);
+    EXPECT_EQ(out, narrow);
+}
+
+// The 4 bpp colour refinement: the degenerate update when every pixel has one weight, the threshold
+// on the squared mean residual, and the cap of the least-squares steps.
+TEST(QELTC4bppCompressor, ColourRefinement)
+{
+    struct Case {
+        const char* name;
+        Px colourA, colourB, source0, source3; // source0 at value-0 pixels, source3 at value-3 pixels
+        bool bMixed;                           // half the pixels value 3, else all value 0
+        Px expectA, expectB;
+    };
+    const Case cases[] = {
+        // All value 0: A takes the whole mean residual, B moves halfway towards the new A.
+        {"degenerate", Px(100, 100, 100, 255), Px(200, 200, 200, 255), Px(120, 120, 120, 255), Px(), false,
+         Px(120, 120, 120, 255), Px(160, 160, 160, 255)},
+        // Squared mean residual exactly 32 is refined.
+        {"threshold 32", Px(100, 100, 100, 255), Px(200, 200, 200, 255), Px(104, 104, 100, 255), Px(), false,
+         Px(104, 104, 100, 255), Px(152, 152, 150, 255)},
+        // 16 + 9 + 1 + 1 = 27 is below the threshold: unchanged.
+        {"below threshold", Px(100, 100, 100, 254), Px(200, 200, 200, 255), Px(104, 103, 101, 255), Px(), false,
+         Px(100, 100, 100, 254), Px(200, 200, 200, 255)},
+        // Least squares with weights 0 and 1: A moves towards 250 by at most 100 per channel, B
+        // (already exact) and alpha stay.
+        {"capped", Px(0, 0, 0, 255), Px(255, 255, 255, 255), Px(250, 250, 250, 255), Px(255, 255, 255, 255), true,
+         Px(100, 100, 100, 255), Px(255, 255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Px> img(16);
+        for (int k = 0; k < 16; ++k) img[k] = (c.bMixed && k % 2) ? c.source3 : c.source0;
+        QELTC4bppCompressor comp(img.data(), 4, 4);
+        ASSERT_TRUE(comp.isValid());
+        comp.m_pColoursA[0] = c.colourA;
+        comp.m_pColoursB[0] = c.colourB;
+        comp.interpolateColoursAB();
+        auto& record = comp.m_pBlocks[0];
+        record.mode = QELTC4bppCompressor::eStandard;
+        for (int k = 0; k < 16; ++k) record.standardValues[k] = (c.bMixed && k % 2) ? 3 : 0;
+        comp.optimizeColoursAB();
+        EXPECT_EQ(comp.m_pColoursA[0], c.expectA);
+        EXPECT_EQ(comp.m_pColoursB[0], c.expectB);
+    }
+}
