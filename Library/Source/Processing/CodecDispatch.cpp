@@ -16,6 +16,7 @@
 #include "Library/Source/Codecs/ETC/ETC.h"
 #include "Library/Source/Codecs/ETC/ETCCompress.h"
 #include "Library/Source/Codecs/QELTC/QELTC.h"
+#include "Library/Source/Codecs/QELTC/QELTCCompress.h"
 #include "Library/Source/Codecs/SmallCodecs.h"
 #include "Library/Source/Texture/Texture.h"
 #include "Tools/QELTTextureUtils.h"
@@ -112,6 +113,18 @@ uint32_t encodeLevel(uint64_t id, const unsigned char* source, unsigned char* de
 {
     const EQELTPixelFormat format = static_cast<EQELTPixelFormat>(id);
     switch (id) {
+    case eQELTPF_QELTCI_2bpp_RGB:
+        return QELTCCompress(source, destination, pw, ph, false, true, 0, static_cast<uint32_t>(quality));
+    case eQELTPF_QELTCI_2bpp_RGBA:
+        return QELTCCompress(source, destination, pw, ph, true, true, 0, static_cast<uint32_t>(quality));
+    case eQELTPF_QELTCI_4bpp_RGB:
+        return QELTCCompress(source, destination, pw, ph, false, false, 0, static_cast<uint32_t>(quality));
+    case eQELTPF_QELTCI_4bpp_RGBA:
+        return QELTCCompress(source, destination, pw, ph, true, false, 0, static_cast<uint32_t>(quality));
+    case eQELTPF_QELTCII_2bpp:
+        return QELTCCompress(source, destination, pw, ph, false, true, 1, static_cast<uint32_t>(quality));
+    case eQELTPF_QELTCII_4bpp:
+        return QELTCCompress(source, destination, pw, ph, false, false, 1, static_cast<uint32_t>(quality));
     case eQELTPF_UYVY:
     case eQELTPF_YUY2:
         return YUVCompress(source, destination, pw, ph, format);
@@ -138,8 +151,7 @@ uint32_t encodeLevel(uint64_t id, const unsigned char* source, unsigned char* de
         getASTCBlockSize(static_cast<uint32_t>(id), bx, by, bz);
         return ASTCCompress(source, destination, pw, ph, pd, bx, by, bz, quality);
     }
-    // QELTC (ids 0 to 5): no encoder is available in this library yet; DXT/BC and unknown ids
-    // have none at all. Nothing is encoded.
+    // DXT/BC and unknown ids have no encoder: nothing is encoded.
     return 0;
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Library/Source/Codecs/ETC/ETC.h"
+#include "Library/Source/Codecs/QELTC/QELTC.h"
+#include "Library/Source/Codecs/QELTC/QELTCCompress.h"
 #include "Library/Source/Processing/CodecDispatch.h"
 #include "Library/Source/Texture/PixelEncoder.h"
 #include "Library/Source/Texture/Texture.h"
@@ -196,6 +198,8 @@ TEST(CodecDispatch, EncodersGetSmallLevelsTiledToTheirFootprint)
 
 TEST(CodecDispatch, FormatsWithoutAnEncoderAddNothing)
 {
+    // DXT/BC have no encoder; QELTC at quality 2 asks for the optimising compressor, which is not
+    // built.
     const uint64_t targets[] = {eQELTPF_QELTCI_2bpp_RGB, eQELTPF_QELTCII_4bpp, eQELTPF_DXT1, eQELTPF_BC5,
                                 eQELTPF_BC7};
     for (uint64_t target : targets) {
@@ -220,6 +224,46 @@ TEST(CodecDispatch, ETCLevelsBelowOneBlockEncodeFromTheirTiling)
             EXPECT_NEAR(decoded[t * 4 + c], expected[c], 8) << "texel " << t << " channel " << c;
         }
     }
+}
+
+TEST(CodecDispatch, QELTCLevelsBelowOneBlockEncodeFromTheirTiling)
+{
+    // A 4 x 4 QELTC 2 bpp level is encoded from a 16 x 8 tiling of itself: the same bytes as the
+    // codec gives for that tiling made by hand.
+    std::vector<unsigned char> texels(4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<unsigned char>(i * 37 + 11);
+    std::vector<unsigned char> tiling(16 * 8 * 4);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            std::memcpy(&tiling[(y * 16 + x) * 4], &texels[((y % 4) * 4 + x % 4) * 4], 4);
+    std::vector<unsigned char> expected(32);
+    ASSERT_EQ(QELTCCompress(tiling.data(), expected.data(), 16u, 8u, true, true, 0u, 0u), 32u);
+
+    CQELTexture texture = makeTexture(QELStandard8PixelType.PixelTypeID, 4, 4, 1, texels);
+    ASSERT_EQ(CompressNonTrivial(texture, PixelType(eQELTPF_QELTCI_2bpp_RGBA), eCompressorQualityFastest), 32u);
+    EXPECT_EQ(levelBytes(texture), expected);
+}
+
+TEST(CodecDispatch, QELTCOpaqueFormatsEncodeAlphaAsOpaque)
+{
+    // A QELTC 2 bpp RGB texture whose alpha bytes are 0 is encoded as if every alpha were 255.
+    std::vector<unsigned char> texels(16 * 8 * 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = (i % 4 == 3) ? 0 : static_cast<unsigned char>(i * 5);
+    std::vector<unsigned char> opaque = texels;
+    for (size_t i = 3; i < opaque.size(); i += 4)
+        opaque[i] = 255;
+    std::vector<unsigned char> expected(32);
+    ASSERT_EQ(QELTCCompress(opaque.data(), expected.data(), 16u, 8u, false, true, 0u, 0u), 32u);
+
+    CQELTexture texture = makeTexture(QELStandard8PixelType.PixelTypeID, 16, 8, 1, texels);
+    ASSERT_EQ(CompressNonTrivial(texture, PixelType(eQELTPF_QELTCI_2bpp_RGB), eCompressorQualityFastest), 32u);
+    EXPECT_EQ(levelBytes(texture), expected);
+    std::vector<unsigned char> decoded(16 * 8 * 4);
+    ASSERT_EQ(QELTCDecompress(texture.getDataPtr(), decoded.data(), 16u, 8u, true, 0u), decoded.size());
+    for (size_t i = 3; i < decoded.size(); i += 4)
+        EXPECT_EQ(decoded[i], 255) << "texel " << i / 4;
 }
 
 TEST(CodecDispatch, ETCLevelsBelowOneBlockDecodeThroughScratch)
