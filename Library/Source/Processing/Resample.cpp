@@ -240,7 +240,7 @@ bool StretchImage(Pixel<T>* source, Pixel<T>* destination, unsigned sourceWidth,
     if (source == nullptr || destination == nullptr)
         return false;
     // An unknown filter would leave the destination unwritten; that is a failure, not a success.
-    if (mode != eResizeNearest && mode != eResizeLinear && mode != eResizeCubic)
+    if (!isKnownResizeMode(mode))
         return false;
     if (destinationWidth == 0 || destinationHeight == 0 || destinationDepth == 0)
         return true;

@@ -6,24 +6,12 @@
 #include "Library/Source/Processing/Alpha.h"
 #include "Library/Source/Processing/Channels.h"
 #include "Library/Source/Texture/Texture.h"
+#include "tests/Library/Source/Processing/StandardTextureTestUtil.h"
 
 using namespace qeltexture;
+using namespace qeltexture::standardtest;
 
 namespace {
-
-/// @brief A texture of channel type T with every texel set to fill.
-template <typename T>
-CQELTexture makeTexture(uint32_t width, uint32_t height, uint32_t depth, Pixel<T> fill, uint32_t levels = 1,
-                        uint32_t members = 1, uint32_t faces = 1)
-{
-    CQELTexture texture(CQELTextureHeader(ChannelScale<T>::pixelType().PixelTypeID, height, width, depth, levels,
-                                          members, faces, eQELTCSpacelRGB, ChannelScale<T>::channelType));
-    Pixel<T>* texels = reinterpret_cast<Pixel<T>*>(texture.getDataPtr());
-    const uint64_t count = texture.getTextureDataSize() / sizeof(Pixel<T>);
-    for (uint64_t i = 0; i < count; ++i)
-        texels[i] = fill;
-    return texture;
-}
 
 /// @brief Texel i of level 0 of member 0, face 0.
 template <typename T>
@@ -34,14 +22,14 @@ Pixel<T>& texelAt(CQELTexture& texture, uint64_t i, uint32_t level = 0)
 
 TEST(AlphaTest, PreMultiplyScalesColourByAlpha)
 {
-    CQELTexture t8 = makeTexture<unsigned char>(2, 1, 1, Pixel<unsigned char>(200, 100, 50, 128), 2);
+    CQELTexture t8 = makeFilledTexture<unsigned char>(2, 1, 1, Pixel<unsigned char>(200, 100, 50, 128), 2);
     ASSERT_TRUE(PreMultiplyAlpha(t8));
     EXPECT_EQ(Pixel<unsigned char>(100, 50, 25, 128), texelAt<unsigned char>(t8, 0));
     EXPECT_EQ(Pixel<unsigned char>(100, 50, 25, 128), texelAt<unsigned char>(t8, 0, 1)); // every level
     EXPECT_TRUE(t8.isPreMultiplied());
 
     // Every 8-bit colour and alpha pair gives floor(c x a / 255).
-    CQELTexture all = makeTexture<unsigned char>(256, 256, 1, Pixel<unsigned char>());
+    CQELTexture all = makeFilledTexture<unsigned char>(256, 256, 1, Pixel<unsigned char>());
     for (int a = 0; a < 256; ++a)
         for (int c = 0; c < 256; ++c)
             texelAt<unsigned char>(all, a * 256 + c) = Pixel<unsigned char>(c, c, 255, a);
@@ -54,29 +42,30 @@ TEST(AlphaTest, PreMultiplyScalesColourByAlpha)
             ASSERT_EQ(a, texel.alpha);
         }
 
-    CQELTexture t16 = makeTexture<unsigned short>(1, 1, 1, Pixel<unsigned short>(60000, 1000, 3, 65535));
+    CQELTexture t16 = makeFilledTexture<unsigned short>(1, 1, 1, Pixel<unsigned short>(60000, 1000, 3, 65535));
     ASSERT_TRUE(PreMultiplyAlpha(t16));
     EXPECT_EQ(Pixel<unsigned short>(60000, 1000, 3, 65535), texelAt<unsigned short>(t16, 0));
-    CQELTexture half16 = makeTexture<unsigned short>(1, 1, 1, Pixel<unsigned short>(60000, 1000, 65535, 32768));
+    CQELTexture half16 = makeFilledTexture<unsigned short>(1, 1, 1, Pixel<unsigned short>(60000, 1000, 65535, 32768));
     ASSERT_TRUE(PreMultiplyAlpha(half16));
     EXPECT_EQ(Pixel<unsigned short>(30000, 500, 32768, 32768), texelAt<unsigned short>(half16, 0));
 
     // 32-bit: full alpha gives a factor of 1 within float precision and a product that saturates.
-    CQELTexture t32 = makeTexture<unsigned int>(1, 1, 1, Pixel<unsigned int>(4294967295u, 1u << 20, 0, 4294967295u));
+    CQELTexture t32 =
+        makeFilledTexture<unsigned int>(1, 1, 1, Pixel<unsigned int>(4294967295u, 1u << 20, 0, 4294967295u));
     ASSERT_TRUE(PreMultiplyAlpha(t32));
     EXPECT_EQ(Pixel<unsigned int>(4294967295u, 1u << 20, 0, 4294967295u), texelAt<unsigned int>(t32, 0));
-    CQELTexture half32 = makeTexture<unsigned int>(1, 1, 1, Pixel<unsigned int>(1u << 30, 6, 0, 1u << 31));
+    CQELTexture half32 = makeFilledTexture<unsigned int>(1, 1, 1, Pixel<unsigned int>(1u << 30, 6, 0, 1u << 31));
     ASSERT_TRUE(PreMultiplyAlpha(half32));
     EXPECT_EQ(Pixel<unsigned int>(1u << 29, 3, 0, 1u << 31), texelAt<unsigned int>(half32, 0));
 
-    CQELTexture tf = makeTexture<float>(1, 1, 1, Pixel<float>(0.5f, 1.0f, 2.0f, 0.25f));
+    CQELTexture tf = makeFilledTexture<float>(1, 1, 1, Pixel<float>(0.5f, 1.0f, 2.0f, 0.25f));
     ASSERT_TRUE(PreMultiplyAlpha(tf));
     EXPECT_EQ(Pixel<float>(0.125f, 0.25f, 0.5f, 0.25f), texelAt<float>(tf, 0));
 }
 
 TEST(AlphaTest, PreMultiplyRefusals)
 {
-    CQELTexture texture = makeTexture<unsigned char>(2, 2, 1, Pixel<unsigned char>(200, 100, 50, 128));
+    CQELTexture texture = makeFilledTexture<unsigned char>(2, 2, 1, Pixel<unsigned char>(200, 100, 50, 128));
     ASSERT_TRUE(PreMultiplyAlpha(texture));
     EXPECT_FALSE(PreMultiplyAlpha(texture));
     EXPECT_EQ(Pixel<unsigned char>(100, 50, 25, 128), texelAt<unsigned char>(texture, 3));
@@ -88,7 +77,7 @@ TEST(AlphaTest, PreMultiplyRefusals)
     EXPECT_FALSE(rgb.isPreMultiplied());
 
     // Without array members nothing is processed, yet the flag is set.
-    CQELTexture empty = makeTexture<unsigned char>(2, 2, 1, Pixel<unsigned char>(), 1, 0);
+    CQELTexture empty = makeFilledTexture<unsigned char>(2, 2, 1, Pixel<unsigned char>(), 1, 0);
     EXPECT_FALSE(PreMultiplyAlpha(empty));
     EXPECT_TRUE(empty.isPreMultiplied());
 }
@@ -98,7 +87,7 @@ template <typename T>
 void checkBleedFromOneTexel(T full, T transparentAlpha)
 {
     const uint32_t W = 21, H = 3, D = 19;
-    CQELTexture texture = makeTexture<T>(W, H, D, Pixel<T>(5, 6, 7, transparentAlpha));
+    CQELTexture texture = makeFilledTexture<T>(W, H, D, Pixel<T>(5, 6, 7, transparentAlpha));
     const uint32_t sx = 10, sy = 1, sz = 9;
     const uint64_t source = (sz * H + sy) * W + sx;
     texelAt<T>(texture, source) = Pixel<T>(full, 0, 0, full);
@@ -137,7 +126,7 @@ TEST(AlphaTest, BleedThresholdsAndMeans)
         {"no source at all", {10, 20, 30, 7}, {200, 200, 200, 0}, {99, 99, 99, 0}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        CQELTexture texture = makeTexture<unsigned char>(3, 1, 1, Pixel<unsigned char>());
+        CQELTexture texture = makeFilledTexture<unsigned char>(3, 1, 1, Pixel<unsigned char>());
         texelAt<unsigned char>(texture, 0) = c.a;
         texelAt<unsigned char>(texture, 1) = c.b;
         texelAt<unsigned char>(texture, 2) = c.c;
@@ -146,28 +135,28 @@ TEST(AlphaTest, BleedThresholdsAndMeans)
     }
 
     // A texel already bled never feeds a later one: both transparent texels see only the source.
-    CQELTexture chain = makeTexture<unsigned char>(3, 1, 1, Pixel<unsigned char>(0, 0, 0, 0));
+    CQELTexture chain = makeFilledTexture<unsigned char>(3, 1, 1, Pixel<unsigned char>(0, 0, 0, 0));
     texelAt<unsigned char>(chain, 1) = Pixel<unsigned char>(90, 60, 30, 8);
     ASSERT_TRUE(Bleed(chain));
     EXPECT_EQ(Pixel<unsigned char>(90, 60, 30, 0), texelAt<unsigned char>(chain, 0));
     EXPECT_EQ(Pixel<unsigned char>(90, 60, 30, 0), texelAt<unsigned char>(chain, 2));
 
     // The raw threshold holds for 16-bit channels: alpha 100 is a source, 7 is bled.
-    CQELTexture t16 = makeTexture<unsigned short>(2, 1, 1, Pixel<unsigned short>(1000, 2000, 3000, 100));
+    CQELTexture t16 = makeFilledTexture<unsigned short>(2, 1, 1, Pixel<unsigned short>(1000, 2000, 3000, 100));
     texelAt<unsigned short>(t16, 1) = Pixel<unsigned short>(1, 1, 1, 7);
     ASSERT_TRUE(Bleed(t16));
     EXPECT_EQ(Pixel<unsigned short>(1000, 2000, 3000, 100), texelAt<unsigned short>(t16, 0));
     EXPECT_EQ(Pixel<unsigned short>(1000, 2000, 3000, 7), texelAt<unsigned short>(t16, 1));
 
     // Float channels: 8/255 is the threshold, and means are not truncated.
-    CQELTexture tf = makeTexture<float>(3, 1, 1, Pixel<float>(0.25f, 0.5f, 1.0f, 8.0f / 255.0f));
+    CQELTexture tf = makeFilledTexture<float>(3, 1, 1, Pixel<float>(0.25f, 0.5f, 1.0f, 8.0f / 255.0f));
     texelAt<float>(tf, 1) = Pixel<float>(0.5f, 0.0f, 0.0f, 1.0f);
     texelAt<float>(tf, 2) = Pixel<float>(0.9f, 0.9f, 0.9f, 0.03f);
     ASSERT_TRUE(Bleed(tf));
     EXPECT_EQ(Pixel<float>(0.375f, 0.25f, 0.5f, 0.03f), texelAt<float>(tf, 2));
 
     // 32-bit means of full-scale sources saturate at the maximum.
-    CQELTexture t32 = makeTexture<unsigned int>(2, 1, 1, Pixel<unsigned int>(4294967295u, 4294967295u, 0, 255));
+    CQELTexture t32 = makeFilledTexture<unsigned int>(2, 1, 1, Pixel<unsigned int>(4294967295u, 4294967295u, 0, 255));
     texelAt<unsigned int>(t32, 1).alpha = 0;
     ASSERT_TRUE(Bleed(t32));
     EXPECT_EQ(Pixel<unsigned int>(4294967295u, 4294967295u, 0, 0), texelAt<unsigned int>(t32, 1));
@@ -179,7 +168,7 @@ TEST(AlphaTest, BleedRefusals)
     rgb.getDataPtr()[0] = 200;
     EXPECT_FALSE(Bleed(rgb));
     EXPECT_EQ(200, rgb.getDataPtr()[0]);
-    CQELTexture empty = makeTexture<unsigned char>(2, 2, 1, Pixel<unsigned char>(), 1, 1, 0);
+    CQELTexture empty = makeFilledTexture<unsigned char>(2, 2, 1, Pixel<unsigned char>(), 1, 1, 0);
     EXPECT_FALSE(Bleed(empty));
     EXPECT_FALSE(Bleed<float>(nullptr, 1, 1, 1));
     Pixel<float> texel;

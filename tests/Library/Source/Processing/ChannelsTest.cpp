@@ -6,24 +6,12 @@
 
 #include "Library/Source/Processing/Channels.h"
 #include "Library/Source/Texture/Texture.h"
+#include "tests/Library/Source/Processing/StandardTextureTestUtil.h"
 
 using namespace qeltexture;
+using namespace qeltexture::standardtest;
 
 namespace {
-
-/// @brief A standard-layout texture of channel type T with every texel set to fill.
-template <typename T>
-CQELTexture makeTexture(uint32_t width, uint32_t height, Pixel<T> fill, uint32_t levels = 1, uint32_t members = 1,
-                        uint32_t faces = 1)
-{
-    CQELTexture texture(CQELTextureHeader(ChannelScale<T>::pixelType().PixelTypeID, height, width, 1, levels,
-                                          members, faces, eQELTCSpacelRGB, ChannelScale<T>::channelType));
-    Pixel<T>* texels = reinterpret_cast<Pixel<T>*>(texture.getDataPtr());
-    const uint64_t count = texture.getTextureDataSize() / sizeof(Pixel<T>);
-    for (uint64_t i = 0; i < count; ++i)
-        texels[i] = fill;
-    return texture;
-}
 
 /// @brief Texel 0 of a level, member and face.
 template <typename T>
@@ -53,7 +41,7 @@ TEST(ChannelsTest, SetChannelsStoresRawValuesPerChannelType)
 {
     EChannelName lum[] = {eLuminance};
     unsigned v128[] = {128};
-    CQELTexture rgba8 = makeTexture<unsigned char>(3, 2, Pixel<unsigned char>(1, 2, 3, 4));
+    CQELTexture rgba8 = makeFilledTexture<unsigned char>(3, 2, 1, Pixel<unsigned char>(1, 2, 3, 4));
     ASSERT_TRUE(SetChannels(rgba8, 1, lum, v128));
     EXPECT_EQ(Pixel<unsigned char>(128, 128, 128, 4), firstTexel<unsigned char>(rgba8));
 
@@ -65,18 +53,18 @@ TEST(ChannelsTest, SetChannelsStoresRawValuesPerChannelType)
     ASSERT_TRUE(SetChannels(rgba8, 6, mixed, values));
     EXPECT_EQ(Pixel<unsigned char>(0, 6, 128, 77), firstTexel<unsigned char>(rgba8));
 
-    CQELTexture rgba16 = makeTexture<unsigned short>(2, 2, Pixel<unsigned short>());
+    CQELTexture rgba16 = makeFilledTexture<unsigned short>(2, 2, 1, Pixel<unsigned short>());
     EChannelName blue[] = {eBlue};
     unsigned big[] = {65536 + 5};
     ASSERT_TRUE(SetChannels(rgba16, 1, blue, big));
     EXPECT_EQ(5, firstTexel<unsigned short>(rgba16).blue);
 
-    CQELTexture rgba32 = makeTexture<unsigned int>(2, 2, Pixel<unsigned int>());
+    CQELTexture rgba32 = makeFilledTexture<unsigned int>(2, 2, 1, Pixel<unsigned int>());
     unsigned top[] = {4294967295u};
     ASSERT_TRUE(SetChannels(rgba32, 1, blue, top));
     EXPECT_EQ(4294967295u, firstTexel<unsigned int>(rgba32).blue);
 
-    CQELTexture rgbaF = makeTexture<float>(2, 2, Pixel<float>());
+    CQELTexture rgbaF = makeFilledTexture<float>(2, 2, 1, Pixel<float>());
     EChannelName alpha[] = {eAlpha};
     unsigned one[] = {1};
     ASSERT_TRUE(SetChannels(rgbaF, 1, alpha, one));
@@ -98,10 +86,10 @@ TEST(ChannelsTest, SetChannelsFloatTruncatesAndSaturates)
     EChannelName red[] = {eRed};
     for (const Case& c : cases) {
         float values[] = {c.value};
-        CQELTexture t8 = makeTexture<unsigned char>(1, 1, Pixel<unsigned char>(9, 9, 9, 9));
-        CQELTexture t16 = makeTexture<unsigned short>(1, 1, Pixel<unsigned short>(9, 9, 9, 9));
-        CQELTexture t32 = makeTexture<unsigned int>(1, 1, Pixel<unsigned int>(9, 9, 9, 9));
-        CQELTexture tf = makeTexture<float>(1, 1, Pixel<float>(9, 9, 9, 9));
+        CQELTexture t8 = makeFilledTexture<unsigned char>(1, 1, 1, Pixel<unsigned char>(9, 9, 9, 9));
+        CQELTexture t16 = makeFilledTexture<unsigned short>(1, 1, 1, Pixel<unsigned short>(9, 9, 9, 9));
+        CQELTexture t32 = makeFilledTexture<unsigned int>(1, 1, 1, Pixel<unsigned int>(9, 9, 9, 9));
+        CQELTexture tf = makeFilledTexture<float>(1, 1, 1, Pixel<float>(9, 9, 9, 9));
         ASSERT_TRUE(SetChannelsFloat(t8, 1, red, values));
         ASSERT_TRUE(SetChannelsFloat(t16, 1, red, values));
         ASSERT_TRUE(SetChannelsFloat(t32, 1, red, values));
@@ -115,7 +103,7 @@ TEST(ChannelsTest, SetChannelsFloatTruncatesAndSaturates)
 
 TEST(ChannelsTest, SetChannelsReachesEveryLevelMemberAndFace)
 {
-    CQELTexture texture = makeTexture<unsigned short>(4, 4, Pixel<unsigned short>(1, 1, 1, 1), 3, 2, 2);
+    CQELTexture texture = makeFilledTexture<unsigned short>(4, 4, 1, Pixel<unsigned short>(1, 1, 1, 1), 3, 2, 2);
     EChannelName green[] = {eGreen};
     unsigned values[] = {300};
     ASSERT_TRUE(SetChannels(texture, 1, green, values));
@@ -133,16 +121,16 @@ void checkFullScalePair()
                                     << ", destination bytes " << sizeof(D)
                                     << (ChannelScale<D>::isInteger ? "" : " float"));
     const S full = fullScale<S>();
-    CQELTexture source = makeTexture<S>(2, 1, Pixel<S>(full, 0, full, full));
-    CQELTexture destination = makeTexture<D>(2, 1, Pixel<D>(7, 7, 7, 7));
+    CQELTexture source = makeFilledTexture<S>(2, 1, 1, Pixel<S>(full, 0, full, full));
+    CQELTexture destination = makeFilledTexture<D>(2, 1, 1, Pixel<D>(7, 7, 7, 7));
     EChannelName to[] = {eRed, eGreen, eBlue, eAlpha};
     EChannelName from[] = {eRed, eGreen, eBlue, eRed};
     ASSERT_TRUE(CopyChannels(destination, source, 4, to, from));
     const D fullD = fullScale<D>();
     EXPECT_EQ(Pixel<D>(fullD, 0, fullD, fullD), firstTexel<D>(destination));
 
-    CQELTexture white = makeTexture<S>(1, 1, Pixel<S>(full, full, full, 0));
-    CQELTexture grey = makeTexture<D>(1, 1, Pixel<D>(7, 7, 7, 7));
+    CQELTexture white = makeFilledTexture<S>(1, 1, 1, Pixel<S>(full, full, full, 0));
+    CQELTexture grey = makeFilledTexture<D>(1, 1, 1, Pixel<D>(7, 7, 7, 7));
     EChannelName greyTo[] = {eRed, eAlpha};
     EChannelName greyFrom[] = {eLuminance, eIntensity};
     ASSERT_TRUE(CopyChannels(grey, white, 2, greyTo, greyFrom));
@@ -171,23 +159,23 @@ TEST(ChannelsTest, CopyChannelsConvertsMidValues)
 {
     // 8-bit 128 scaled: 128 x 65535 / 255 = 32896; 128 x 4294967296 / 255 = 2155905152.25, whose
     // nearest float is 2155905280 (floats are 256 apart there); 128 / 255 as a float.
-    CQELTexture source = makeTexture<unsigned char>(1, 1, Pixel<unsigned char>(128, 1, 0, 255));
+    CQELTexture source = makeFilledTexture<unsigned char>(1, 1, 1, Pixel<unsigned char>(128, 1, 0, 255));
     EChannelName to[] = {eRed, eGreen};
     EChannelName from[] = {eRed, eGreen};
-    CQELTexture d16 = makeTexture<unsigned short>(1, 1, Pixel<unsigned short>());
+    CQELTexture d16 = makeFilledTexture<unsigned short>(1, 1, 1, Pixel<unsigned short>());
     ASSERT_TRUE(CopyChannels(d16, source, 2, to, from));
     EXPECT_EQ(32896, firstTexel<unsigned short>(d16).red);
     EXPECT_EQ(257, firstTexel<unsigned short>(d16).green);
-    CQELTexture d32 = makeTexture<unsigned int>(1, 1, Pixel<unsigned int>());
+    CQELTexture d32 = makeFilledTexture<unsigned int>(1, 1, 1, Pixel<unsigned int>());
     ASSERT_TRUE(CopyChannels(d32, source, 2, to, from));
     EXPECT_EQ(2155905280u, firstTexel<unsigned int>(d32).red);
-    CQELTexture dF = makeTexture<float>(1, 1, Pixel<float>());
+    CQELTexture dF = makeFilledTexture<float>(1, 1, 1, Pixel<float>());
     ASSERT_TRUE(CopyChannels(dF, source, 2, to, from));
     EXPECT_FLOAT_EQ(128.0f / 255.0f, firstTexel<float>(dF).red);
 
     // Float sources outside 0 to 1 saturate in integer destinations.
-    CQELTexture outside = makeTexture<float>(1, 1, Pixel<float>(-0.5f, 2.0f, 0.5f, 1.0f));
-    CQELTexture d8 = makeTexture<unsigned char>(1, 1, Pixel<unsigned char>(7, 7, 7, 7));
+    CQELTexture outside = makeFilledTexture<float>(1, 1, 1, Pixel<float>(-0.5f, 2.0f, 0.5f, 1.0f));
+    CQELTexture d8 = makeFilledTexture<unsigned char>(1, 1, 1, Pixel<unsigned char>(7, 7, 7, 7));
     EChannelName rgb[] = {eRed, eGreen, eBlue};
     ASSERT_TRUE(CopyChannels(d8, outside, 3, rgb, rgb));
     EXPECT_EQ(Pixel<unsigned char>(0, 255, 127, 7), firstTexel<unsigned char>(d8));
@@ -202,7 +190,7 @@ TEST(ChannelsTest, CopyChannelsInPlaceGreyReadsTheTexelAsItWas)
     const Case cases[] = {{eLuminance, Pixel<unsigned char>(142, 142, 142, 9)},
                           {eIntensity, Pixel<unsigned char>(150, 150, 150, 9)}};
     for (const Case& c : cases) {
-        CQELTexture texture = makeTexture<unsigned char>(2, 2, Pixel<unsigned char>(100, 150, 200, 9), 2);
+        CQELTexture texture = makeFilledTexture<unsigned char>(2, 2, 1, Pixel<unsigned char>(100, 150, 200, 9), 2);
         EChannelName to[] = {eRed, eGreen, eBlue};
         EChannelName from[] = {c.grey, c.grey, c.grey};
         ASSERT_TRUE(CopyChannels(texture, texture, 3, to, from));
@@ -211,7 +199,7 @@ TEST(ChannelsTest, CopyChannelsInPlaceGreyReadsTheTexelAsItWas)
     }
 
     // Swapping red and blue in place uses the old values of both.
-    CQELTexture texture = makeTexture<unsigned char>(1, 1, Pixel<unsigned char>(10, 20, 30, 40));
+    CQELTexture texture = makeFilledTexture<unsigned char>(1, 1, 1, Pixel<unsigned char>(10, 20, 30, 40));
     EChannelName to[] = {eRed, eBlue, eAlpha};
     EChannelName from[] = {eBlue, eRed, eRed};
     ASSERT_TRUE(CopyChannels(texture, texture, 3, to, from));
@@ -220,8 +208,8 @@ TEST(ChannelsTest, CopyChannelsInPlaceGreyReadsTheTexelAsItWas)
 
 TEST(ChannelsTest, CopyChannelsSkipsEntriesWithoutAChannel)
 {
-    CQELTexture source = makeTexture<unsigned char>(1, 1, Pixel<unsigned char>(10, 20, 30, 40));
-    CQELTexture destination = makeTexture<unsigned char>(1, 1, Pixel<unsigned char>(1, 2, 3, 4));
+    CQELTexture source = makeFilledTexture<unsigned char>(1, 1, 1, Pixel<unsigned char>(10, 20, 30, 40));
+    CQELTexture destination = makeFilledTexture<unsigned char>(1, 1, 1, Pixel<unsigned char>(1, 2, 3, 4));
     EChannelName to[] = {eRed, static_cast<EChannelName>(9), eGreen};
     EChannelName from[] = {static_cast<EChannelName>(0), eRed, eUnspecified};
     ASSERT_TRUE(CopyChannels(destination, source, 3, to, from));
@@ -237,7 +225,7 @@ TEST(ChannelsTest, RefusedOperationsWriteNothing)
     // A non-standard layout (RGB8) is refused by every operation.
     CQELTexture rgb(CQELTextureHeader(PixelType('r', 'g', 'b', 0, 8, 8, 8, 0).PixelTypeID, 2, 2));
     std::memset(rgb.getDataPtr(), 0x33, rgb.getTextureDataSize());
-    CQELTexture rgba = makeTexture<unsigned char>(2, 2, Pixel<unsigned char>(1, 1, 1, 1));
+    CQELTexture rgba = makeFilledTexture<unsigned char>(2, 2, 1, Pixel<unsigned char>(1, 1, 1, 1));
     EXPECT_FALSE(SetChannels(rgb, 1, red, values));
     EXPECT_FALSE(SetChannelsFloat(rgb, 1, red, floats));
     EXPECT_FALSE(CopyChannels(rgb, rgba, 1, red, red));
@@ -252,7 +240,8 @@ TEST(ChannelsTest, RefusedOperationsWriteNothing)
     };
     const Case cases[] = {{2, 2, 2, 1, 1}, {3, 2, 1, 1, 1}, {2, 3, 1, 1, 1}, {2, 2, 1, 2, 1}, {2, 2, 1, 1, 6}};
     for (const Case& c : cases) {
-        CQELTexture other = makeTexture<float>(c.width, c.height, Pixel<float>(), c.levels, c.members, c.faces);
+        CQELTexture other =
+            makeFilledTexture<float>(c.width, c.height, 1, Pixel<float>(), c.levels, c.members, c.faces);
         EXPECT_FALSE(CopyChannels(rgba, other, 1, red, red));
         EXPECT_FALSE(CopyChannels(other, rgba, 1, red, red));
         EXPECT_EQ(Pixel<unsigned char>(1, 1, 1, 1), firstTexel<unsigned char>(rgba));
@@ -260,7 +249,7 @@ TEST(ChannelsTest, RefusedOperationsWriteNothing)
     }
 
     // A texture without array members has no image to report on.
-    CQELTexture empty = makeTexture<unsigned char>(2, 2, Pixel<unsigned char>(), 1, 0, 1);
+    CQELTexture empty = makeFilledTexture<unsigned char>(2, 2, 1, Pixel<unsigned char>(), 1, 0, 1);
     EXPECT_FALSE(SetChannels(empty, 1, red, values));
 
     // Null images are refused by the per-image template.

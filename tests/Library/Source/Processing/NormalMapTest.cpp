@@ -7,8 +7,10 @@
 #include "Library/Source/Processing/NormalMap.h"
 #include "Library/Source/Processing/Channels.h"
 #include "Library/Source/Texture/Texture.h"
+#include "tests/Library/Source/Processing/StandardTextureTestUtil.h"
 
 using namespace qeltexture;
+using namespace qeltexture::standardtest;
 
 namespace {
 
@@ -18,10 +20,9 @@ template <typename T>
 CQELTexture heightMap(uint32_t width, uint32_t height, uint32_t depth, const std::vector<T>& reds,
                       uint32_t levels = 1)
 {
-    CQELTexture texture(CQELTextureHeader(ChannelScale<T>::pixelType().PixelTypeID, height, width, depth, levels, 1, 1,
-                                          eQELTCSpacelRGB, ChannelScale<T>::channelType));
-    Pixel<T>* texels = reinterpret_cast<Pixel<T>*>(texture.getDataPtr());
-    const uint64_t count = texture.getTextureDataSize() / sizeof(Pixel<T>);
+    CQELTexture texture = makeStandardTexture<T>(width, height, depth, levels);
+    Pixel<T>* texels = texelsOf<T>(texture);
+    const uint64_t count = allTexelCount<T>(texture);
     for (uint64_t i = 0; i < count; ++i)
         texels[i] = Pixel<T>(i < reds.size() ? reds[i] : T(0), 3, 4, 5);
     return texture;

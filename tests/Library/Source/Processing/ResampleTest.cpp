@@ -68,6 +68,10 @@ TYPED_TEST(ResampleTypedTest, HandWorkedResults)
         {"linear row 4 to 2", eResizeLinear, 4, 1, 1, 2, 1, 1, {1, 2, 3, 4}, {1.5, 3.5}},
         // Growing samples 0, 0.5, 1, 1.5.
         {"linear row 2 to 4", eResizeLinear, 2, 1, 1, 4, 1, 1, {10, 20}, {10, 15, 20, 20}},
+        // Weights in single precision: at 1/3 they are 0.6666666 and 0.33333334, and 255 times them
+        // sums to 254.99998, truncated to 254; at 2/3, 4/3 and 5/3 the sum rounds to 255.
+        {"linear constant row 2 to 6", eResizeLinear, 2, 1, 1, 6, 1, 1, {255, 255},
+         {255, 254.99998, 255, 255, 255, 255}},
         // 5 to 2 samples 0.6 and 3.4.
         {"linear row 5 to 2", eResizeLinear, 5, 1, 1, 2, 1, 1, {0, 11, 0, 7, 13}, {6.6, 9.4}},
         {"linear column 4 to 2", eResizeLinear, 1, 4, 1, 1, 2, 1, {1, 2, 3, 4}, {1.5, 3.5}},

@@ -8,70 +8,23 @@
 
 #include "Library/Source/Processing/Resize.h"
 #include "Library/Source/Texture/Texture.h"
+#include "tests/Library/Source/Processing/StandardTextureTestUtil.h"
 
 using namespace qeltexture;
+using namespace qeltexture::standardtest;
 
 namespace {
-
-/// Pixel type and channel type of the standard layout of channel type T.
-template <typename T>
-struct Layout;
-template <>
-struct Layout<unsigned char> {
-    static uint64_t pixelType() { return QELStandard8PixelType.PixelTypeID; }
-    static EQELTVariableType channelType() { return eQELTVarTypeUnsignedByteNorm; }
-};
-template <>
-struct Layout<unsigned short> {
-    static uint64_t pixelType() { return QELStandard16PixelType.PixelTypeID; }
-    static EQELTVariableType channelType() { return eQELTVarTypeUnsignedShortNorm; }
-};
-template <>
-struct Layout<unsigned int> {
-    static uint64_t pixelType() { return QELStandard32PixelType.PixelTypeID; }
-    static EQELTVariableType channelType() { return eQELTVarTypeUnsignedIntegerNorm; }
-};
-template <>
-struct Layout<float> {
-    static uint64_t pixelType() { return QELStandard32PixelType.PixelTypeID; }
-    static EQELTVariableType channelType() { return eQELTVarTypeSignedFloat; }
-};
-
-/// @brief A zero-filled standard-layout texture of channel type T.
-template <typename T>
-CQELTexture makeTexture(uint32_t width, uint32_t height, uint32_t depth = 1, uint32_t levels = 1,
-                        uint32_t members = 1, uint32_t faces = 1)
-{
-    return CQELTexture(CQELTextureHeader(Layout<T>::pixelType(), height, width, depth, levels, members, faces,
-                                         eQELTCSpacelRGB, Layout<T>::channelType()));
-}
-
-/// @brief The texels of one level, member and face.
-template <typename T>
-Pixel<T>* texels(const CQELTexture& texture, uint32_t level = 0, uint32_t member = 0, uint32_t face = 0)
-{
-    return reinterpret_cast<Pixel<T>*>(texture.getDataPtr(level, member, face));
-}
 
 /// @brief An RGBA8 texture whose texel i has red i, green 2i, blue 255 - i and alpha 100 (mod 256).
 CQELTexture numbered(uint32_t width, uint32_t height, uint32_t depth = 1, uint32_t levels = 1)
 {
-    CQELTexture texture = makeTexture<unsigned char>(width, height, depth, levels);
+    CQELTexture texture = makeStandardTexture<unsigned char>(width, height, depth, levels);
     const uint64_t count = texture.getDataSize64(-1, true, true) / 4;
-    Pixel<unsigned char>* data = texels<unsigned char>(texture);
+    Pixel<unsigned char>* data = texelsOf<unsigned char>(texture);
     for (uint64_t i = 0; i < count; ++i)
         data[i] = Pixel<unsigned char>(static_cast<unsigned char>(i), static_cast<unsigned char>(2 * i),
                                        static_cast<unsigned char>(255 - i), 100);
     return texture;
-}
-
-/// @brief True when two textures have equal headers fields and equal data.
-bool sameTexture(const CQELTexture& a, const CQELTexture& b)
-{
-    const QELTextureHeaderV3 ha = a.getFileHeader(), hb = b.getFileHeader();
-    return std::memcmp(&ha, &hb, sizeof(QELTextureHeaderV3)) == 0 &&
-           a.getTextureDataSize() == b.getTextureDataSize() &&
-           std::memcmp(a.getDataPtr(), b.getDataPtr(), static_cast<size_t>(a.getTextureDataSize())) == 0;
 }
 
 template <typename T>
@@ -85,15 +38,15 @@ TYPED_TEST(ResizeTypedTest, LinearRowOfFourToOneTakesTwoSteps)
 {
     typedef TypeParam T;
     const bool isFloat = std::is_same<T, float>::value;
-    CQELTexture texture = makeTexture<T>(4, 1);
+    CQELTexture texture = makeStandardTexture<T>(4, 1);
     const T values[4] = {T(isFloat ? 0.125f : 10), T(isFloat ? 0.375f : 30), T(isFloat ? 0.5f : 50),
                          T(isFloat ? 0.75f : 70)};
     for (int i = 0; i < 4; ++i)
-        texels<T>(texture)[i] = Pixel<T>(values[i], values[i], values[i], values[i]);
+        texelsOf<T>(texture)[i] = Pixel<T>(values[i], values[i], values[i], values[i]);
     ASSERT_TRUE(Resize(texture, 1, 1, 1, eResizeLinear));
     ASSERT_EQ(1u, texture.getWidth());
     const T expected = T(isFloat ? 0.25f : 20);
-    EXPECT_EQ(Pixel<T>(expected, expected, expected, expected), texels<T>(texture)[0]);
+    EXPECT_EQ(Pixel<T>(expected, expected, expected, expected), texelsOf<T>(texture)[0]);
 }
 
 // A 3-D texture halved on every axis with the linear filter: each texel is the mean of its
@@ -102,13 +55,13 @@ TYPED_TEST(ResizeTypedTest, LinearHalvesAVolume)
 {
     typedef TypeParam T;
     const bool isFloat = std::is_same<T, float>::value;
-    CQELTexture texture = makeTexture<T>(4, 4, 4);
+    CQELTexture texture = makeStandardTexture<T>(4, 4, 4);
     for (uint32_t z = 0; z < 4; ++z)
         for (uint32_t y = 0; y < 4; ++y)
             for (uint32_t x = 0; x < 4; ++x) {
                 const double v = x + 4.0 * y + 16.0 * z;
                 const T t = isFloat ? T(v / 128.0) : T(v);
-                texels<T>(texture)[(z * 4 + y) * 4 + x] = Pixel<T>(t, t, t, t);
+                texelsOf<T>(texture)[(z * 4 + y) * 4 + x] = Pixel<T>(t, t, t, t);
             }
     ASSERT_TRUE(Resize(texture, 2, 2, 2, eResizeLinear));
     ASSERT_EQ(2u, texture.getDepth());
@@ -116,7 +69,7 @@ TYPED_TEST(ResizeTypedTest, LinearHalvesAVolume)
         for (uint32_t j = 0; j < 2; ++j)
             for (uint32_t i = 0; i < 2; ++i) {
                 const double mean = 2.0 * i + 8.0 * j + 32.0 * k + 10.5;
-                const Pixel<T>& texel = texels<T>(texture)[(k * 2 + j) * 2 + i];
+                const Pixel<T>& texel = texelsOf<T>(texture)[(k * 2 + j) * 2 + i];
                 if (isFloat)
                     EXPECT_NEAR(mean / 128.0, texel.red, 1e-6) << i << j << k;
                 else
@@ -148,8 +101,8 @@ TEST(ResizeTest, StepSequences)
         CQELTexture texture = numbered(first.w, first.h, first.d);
 
         // The expected result, one direct step at a time.
-        std::vector<Pixel<unsigned char>> current(texels<unsigned char>(texture),
-                                                  texels<unsigned char>(texture) + first.w * first.h * first.d);
+        std::vector<Pixel<unsigned char>> current(texelsOf<unsigned char>(texture),
+                                                  texelsOf<unsigned char>(texture) + first.w * first.h * first.d);
         for (size_t s = 1; s < c.sizes.size(); ++s) {
             const Size& from = c.sizes[s - 1];
             const Size& to = c.sizes[s];
@@ -162,7 +115,7 @@ TEST(ResizeTest, StepSequences)
         ASSERT_EQ(last.w, texture.getWidth());
         ASSERT_EQ(last.h, texture.getHeight());
         ASSERT_EQ(last.d, texture.getDepth());
-        const Pixel<unsigned char>* result = texels<unsigned char>(texture);
+        const Pixel<unsigned char>* result = texelsOf<unsigned char>(texture);
         for (size_t i = 0; i < current.size(); ++i)
             ASSERT_EQ(current[i], result[i]) << first.w << "x" << first.h << " texel " << i;
     }
@@ -198,15 +151,15 @@ TEST(ResizeTest, SteppedStretchImageDirectly)
 // which wraps in 32 bits), yet every step holds only 65536 texels.
 TEST(ResizeTest, RowToColumnNeedsOnlyTheLargestStep)
 {
-    CQELTexture texture = makeTexture<unsigned char>(65536, 1);
-    Pixel<unsigned char>* data = texels<unsigned char>(texture);
+    CQELTexture texture = makeStandardTexture<unsigned char>(65536, 1);
+    Pixel<unsigned char>* data = texelsOf<unsigned char>(texture);
     for (uint32_t x = 0; x < 65536; ++x)
         data[x] = Pixel<unsigned char>(static_cast<unsigned char>(x), 1, 2, 3);
     ASSERT_TRUE(Resize(texture, 1, 65536, 1, eResizeNearest));
     ASSERT_EQ(1u, texture.getWidth());
     ASSERT_EQ(65536u, texture.getHeight());
     // Halving x with the nearest filter keeps column 0 at every step.
-    data = texels<unsigned char>(texture);
+    data = texelsOf<unsigned char>(texture);
     for (uint32_t y = 0; y < 65536; ++y)
         ASSERT_EQ(Pixel<unsigned char>(0, 1, 2, 3), data[y]) << y;
 }
@@ -258,19 +211,19 @@ TEST(ResizeTest, SizeMIPLevelsAndBorder)
 // Every array member and face is resampled into its own place.
 TEST(ResizeTest, EveryMemberAndFace)
 {
-    CQELTexture texture = makeTexture<unsigned short>(6, 6, 1, 1, 3, 6);
+    CQELTexture texture = makeStandardTexture<unsigned short>(6, 6, 1, 1, 3, 6);
     for (uint32_t member = 0; member < 3; ++member)
         for (uint32_t face = 0; face < 6; ++face) {
             const unsigned short v = static_cast<unsigned short>(1000 * member + 100 * face + 7);
             for (uint32_t i = 0; i < 36; ++i)
-                texels<unsigned short>(texture, 0, member, face)[i] = Pixel<unsigned short>(v, v, v, v);
+                texelsOf<unsigned short>(texture, 0, member, face)[i] = Pixel<unsigned short>(v, v, v, v);
         }
     ASSERT_TRUE(Resize(texture, 3, 9, 1, eResizeCubic));
     for (uint32_t member = 0; member < 3; ++member)
         for (uint32_t face = 0; face < 6; ++face) {
             const unsigned short v = static_cast<unsigned short>(1000 * member + 100 * face + 7);
             for (uint32_t i = 0; i < 27; ++i)
-                ASSERT_EQ(v, texels<unsigned short>(texture, 0, member, face)[i].red) << member << " " << face;
+                ASSERT_EQ(v, texelsOf<unsigned short>(texture, 0, member, face)[i].red) << member << " " << face;
         }
 }
 
@@ -297,7 +250,7 @@ TEST(ResizeTest, RefusedRequests)
         {"overflowing size", numbered(4, 4), 0xFFFFFFFFu, 0xFFFFFFFFu, 1, eResizeNearest},
         {"size past 4 GiB", numbered(4, 4), 65536, 16385, 1, eResizeNearest},
         // A texture without data has nothing to resample.
-        {"no data", makeTexture<unsigned char>(4, 4, 1, 1, 0, 1), 2, 2, 1, eResizeLinear},
+        {"no data", makeStandardTexture<unsigned char>(4, 4, 1, 1, 0, 1), 2, 2, 1, eResizeLinear},
     };
     for (Case& c : cases) {
         const CQELTexture before(c.texture);

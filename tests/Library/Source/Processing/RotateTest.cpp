@@ -7,8 +7,10 @@
 #include "Library/Source/Processing/Rotate.h"
 #include "Library/Source/Processing/Channels.h"
 #include "Library/Source/Texture/Texture.h"
+#include "tests/Library/Source/Processing/StandardTextureTestUtil.h"
 
 using namespace qeltexture;
+using namespace qeltexture::standardtest;
 
 namespace {
 
@@ -18,10 +20,9 @@ template <typename T>
 CQELTexture numberedTexture(uint32_t width, uint32_t height, uint32_t depth = 1, uint32_t levels = 1,
                             uint32_t members = 1, uint32_t faces = 1)
 {
-    CQELTexture texture(CQELTextureHeader(ChannelScale<T>::pixelType().PixelTypeID, height, width, depth, levels,
-                                          members, faces, eQELTCSpacelRGB, ChannelScale<T>::channelType));
-    Pixel<T>* texels = reinterpret_cast<Pixel<T>*>(texture.getDataPtr());
-    const uint64_t count = texture.getTextureDataSize() / sizeof(Pixel<T>);
+    CQELTexture texture = makeStandardTexture<T>(width, height, depth, levels, members, faces);
+    Pixel<T>* texels = texelsOf<T>(texture);
+    const uint64_t count = allTexelCount<T>(texture);
     for (uint64_t i = 0; i < count; ++i)
         texels[i] = Pixel<T>(static_cast<T>(i + 1), static_cast<T>(2 * i), 7, 100);
     return texture;
@@ -38,13 +39,6 @@ std::vector<int> reds(const CQELTexture& texture, uint32_t level = 0)
     for (uint64_t i = 0; i < count; ++i)
         out.push_back(static_cast<int>(texels[i].red));
     return out;
-}
-
-/// @brief Whole data of a texture as bytes.
-std::vector<uint8_t> bytesOf(const CQELTexture& texture)
-{
-    const uint8_t* data = texture.getDataPtr();
-    return std::vector<uint8_t>(data, data + texture.getTextureDataSize());
 }
 
 /// @brief The worked quarter turns about z of a 4 x 2 image, for one channel type.
