@@ -110,6 +110,29 @@ bool Flip(CQELTexture& texture, EQELTAxis axis)
     });
 }
 
+bool CreateResizedTopLevel(const CQELTexture& texture, uint32_t width, uint32_t height, uint32_t depth,
+                           CQELTexture& resized)
+{
+    CQELTextureHeader header(texture.getHeader());
+    header.setWidth(width);
+    header.setHeight(height);
+    header.setDepth(depth);
+    header.setNumMIPLevels(1);
+    // The whole new level must fit the 32-bit data size the texture stores.
+    const uint64_t newSize = header.getDataSize64(-1, true, true);
+    if (newSize == 0 || newSize > 0xFFFFFFFFull)
+        return false;
+
+    uint32_t borderX = 0, borderY = 0, borderZ = 0;
+    texture.getBorder(borderX, borderY, borderZ);
+    header.setBorder(scaleBorder(borderX, width, texture.getWidth(0)),
+                     scaleBorder(borderY, height, texture.getHeight(0)),
+                     scaleBorder(borderZ, depth, texture.getDepth(0)));
+
+    resized = CQELTexture(header);
+    return resized.getTextureDataSize() == newSize;
+}
+
 bool ResizeCanvas(CQELTexture& texture, const uint32_t& width, const uint32_t& height, const uint32_t& depth,
                   const int32_t& xOffset, const int32_t& yOffset, const int32_t& zOffset)
 {
@@ -125,23 +148,8 @@ bool ResizeCanvas(CQELTexture& texture, const uint32_t& width, const uint32_t& h
         return true;
 
     const uint64_t texelBytes = standardTexelBytes(texture.getChannelType());
-    CQELTextureHeader header(texture.getHeader());
-    header.setWidth(width);
-    header.setHeight(height);
-    header.setDepth(depth);
-    header.setNumMIPLevels(1);
-    // The whole canvas must fit the 32-bit data size the texture stores.
-    const uint64_t newSize = header.getDataSize64(-1, true, true);
-    if (newSize == 0 || newSize > 0xFFFFFFFFull)
-        return false;
-
-    uint32_t borderX = 0, borderY = 0, borderZ = 0;
-    texture.getBorder(borderX, borderY, borderZ);
-    header.setBorder(scaleBorder(borderX, width, oldWidth), scaleBorder(borderY, height, oldHeight),
-                     scaleBorder(borderZ, depth, oldDepth));
-
-    CQELTexture canvas(header);
-    if (canvas.getTextureDataSize() != newSize)
+    CQELTexture canvas;
+    if (!CreateResizedTopLevel(texture, width, height, depth, canvas))
         return false;
 
     // The run of new columns that the old image covers: x - xOffset in [0, oldWidth).

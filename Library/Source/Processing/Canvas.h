@@ -14,6 +14,13 @@ class CQELTexture;
 /// 32 bits with type 8 or 12.
 bool isStandardPixelType(const PixelType& pixelType, const EQELTVariableType& channelType);
 
+/// @brief Makes the texture that replaces texture's top level at a new size: its header with the
+/// new width, height and depth, one MIP level and the border scaled to the new extents
+/// (multiplication first, truncating), and zero-filled data. False when the new data size is 0,
+/// does not fit 32 bits or cannot be allocated.
+bool CreateResizedTopLevel(const CQELTexture& texture, uint32_t width, uint32_t height, uint32_t depth,
+                           CQELTexture& resized);
+
 /// @brief Places the texture's top level on a canvas of the new size with its origin at the offset;
 /// texels outside the old image are zero in all four channels. Keeps only the top MIP level when
 /// the canvas changes. False for a non-standard layout, a size of 0, or a canvas whose data size

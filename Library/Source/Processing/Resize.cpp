@@ -14,15 +14,6 @@ namespace qeltexture {
 
 namespace {
 
-/// @brief A border width scaled from the old extent to the new one, multiplication first,
-/// truncating; the product is formed in 64 bits so a wide border on a large extent cannot wrap.
-uint32_t scaledBorder(uint32_t border, uint32_t newSize, uint32_t oldSize)
-{
-    if (oldSize == 0)
-        return 0;
-    return static_cast<uint32_t>(static_cast<uint64_t>(border) * newSize / oldSize);
-}
-
 /// @brief The next size of one axis on its way to the target: at most double or half the current.
 uint32_t nextStepSize(uint32_t current, uint32_t target)
 {
@@ -130,23 +121,8 @@ bool Resize(CQELTexture& texture, const unsigned& width, const unsigned& height,
     if (width == oldWidth && height == oldHeight && depth == oldDepth)
         return true;
 
-    CQELTextureHeader header(texture.getHeader());
-    header.setWidth(width);
-    header.setHeight(height);
-    header.setDepth(depth);
-    header.setNumMIPLevels(1);
-    // The resized data must fit the 32-bit sizes a texture stores.
-    const uint64_t newSize = header.getDataSize64(-1, true, true);
-    if (newSize == 0 || newSize > 0xFFFFFFFFull)
-        return false;
-
-    uint32_t borderX = 0, borderY = 0, borderZ = 0;
-    texture.getBorder(borderX, borderY, borderZ);
-    header.setBorder(scaledBorder(borderX, width, oldWidth), scaledBorder(borderY, height, oldHeight),
-                     scaledBorder(borderZ, depth, oldDepth));
-
-    CQELTexture resized(header);
-    if (resized.getTextureDataSize() != newSize)
+    CQELTexture resized;
+    if (!CreateResizedTopLevel(texture, width, height, depth, resized))
         return false;
 
     // Any member or face that cannot be resampled makes the whole resize fail, so the caller never
