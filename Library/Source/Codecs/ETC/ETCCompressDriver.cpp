@@ -157,9 +157,12 @@ uint32_t ETCCompress(const void* pSrcData, void* pDestData, const uint32_t& uiWi
     const uint64_t height = uiHeight;
     const uint64_t paddedWidth = (width + 3) / 4 * 4;
     const uint64_t paddedHeight = (height + 3) / 4 * 4;
-    const uint64_t size = paddedWidth * paddedHeight / 16 * etcBlockBytes(uiFormat);
+    // Block counts are at most 2^30 a side, so their product cannot wrap in 64 bits (the padded
+    // pixel area of a 2^32 - 1 square image would).
+    const uint64_t blocks = (paddedWidth / 4) * (paddedHeight / 4);
     // A size that does not fit the 32-bit result cannot be reported; refuse it.
-    if (size > UINT32_MAX) return 0;
+    if (blocks > UINT32_MAX / etcBlockBytes(uiFormat)) return 0;
+    const uint64_t size = blocks * etcBlockBytes(uiFormat);
     if (pSrcData == nullptr || pDestData == nullptr || width == 0 || height == 0)
         return static_cast<uint32_t>(size);
 

@@ -100,6 +100,9 @@ inline int pixelAlphaError(int v, int base, const int row[8])
     return best;
 }
 
+/// First alpha row with a non-zero multiplier (byte 1 = multiplier << 4 | table).
+constexpr int kFirstAlphaRow = 16;
+
 /// @brief Clamps a base candidate to 0..255.
 inline int clampByte(int v)
 {
@@ -117,7 +120,9 @@ void compressAlphaBlock(const uint8_t* data, int ix, int iy, int width, uint8_t*
         for (int y = 0; y < 4; ++y) total += alphaAt(data, ix, iy, width, x, y);
     const int mean = static_cast<int>(static_cast<float>(total) * 0.0625f + 0.5f);
 
-    int firstRow = 0;
+    // Rows 0..15 have multiplier 0, which a conforming block may not use: the search starts at
+    // row 16 (a flat block is still exact, e.g. with a zero modifier of row 29).
+    int firstRow = kFirstAlphaRow;
     int endRow = 256;
     if (!slow) {
         int spread = 0;
@@ -130,8 +135,13 @@ void compressAlphaBlock(const uint8_t* data, int ix, int iy, int width, uint8_t*
         const int h = spread * 255 / 160;
         int centre = h - 4;
         if (centre > 255) centre = 255;
-        firstRow = centre - 15 < 0 ? 0 : centre - 15;
+        firstRow = centre - 15;
         endRow = clampByte(centre + 15);
+        // A window reaching below the first allowed row keeps its 30 rows, starting there.
+        if (firstRow < kFirstAlphaRow) {
+            firstRow = kFirstAlphaRow;
+            endRow = kFirstAlphaRow + 30;
+        }
     }
     const int steps[3] = {slow ? 32 : 16, 4, 1};
 
@@ -237,10 +247,11 @@ void compressBlockAlpha16(const uint16_t* data, int stride, int ix, int iy, int 
                           uint8_t* returnData, bool isSigned, const uint16_t* valueTable)
 {
     double best = 1099511627776.0; // 2^40, above any block error
-    int bestB = 0;
+    int bestB = isSigned ? 1 : 0;
     int bestT = 0;
     int bestK = 0;
-    for (int b = 0; b < 256; ++b)
+    // The signed base byte -128 (index 0) is reserved; it would decode as -127 (index 1) anyway.
+    for (int b = isSigned ? 1 : 0; b < 256; ++b)
         for (int t = 0; t < 16; ++t)
             for (int k = 0; k < 16; ++k) {
                 const double e = calcError(data, stride, ix, iy, width, b, t, k, best, valueTable,

@@ -150,6 +150,13 @@ TEST(ETCCompress, SizeQueriesAndRefusals)
     const uint32_t big = 65536;
     EXPECT_EQ(ETCCompress(src, nullptr, big, big, 0, 23, false), 0u);
     EXPECT_EQ(ETCCompress(src, nullptr, big, big, 0, 6, false), 2147483648u);
+    // The largest dimensions: the padded area (2^32 x 2^32) wraps to 0 in 64-bit arithmetic;
+    // the call must still be refused, and nothing read or written.
+    const uint32_t huge = 0xFFFFFFFFu;
+    EXPECT_EQ(ETCCompress(src, nullptr, huge, huge, 0, 6, false), 0u);
+    EXPECT_EQ(ETCCompress(src, dst, huge, huge, 0, 6, false), 0u);
+    EXPECT_EQ(ETCCompress(src, dst, huge, huge, 0, 26, false), 0u);
+    for (uint8_t b : dst) ASSERT_EQ(b, 0x5A) << "a refusal writes nothing";
 }
 
 TEST(ETCCompress, QualityAliasesAndDeterminism)
@@ -213,8 +220,9 @@ TEST(ETCCompress, RGBABlockLayoutAndPunchThroughThreshold)
     uint32_t n = 0;
     std::vector<uint8_t> data = encode(23, img, 4, 4, 0, false, n);
     ASSERT_EQ(n, 16u);
-    EXPECT_EQ(data[0], 200);
-    EXPECT_EQ(data[1], 0);
+    // Flat alpha 200 without multiplier 0: row 16, base 215 with modifier -15 (index 3).
+    EXPECT_EQ(data[0], 215);
+    EXPECT_EQ(data[1], 0x10);
     std::vector<uint8_t> out(64);
     ETCDecompress(data.data(), out.data(), 4u, 4u, 23, false);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(out[4 * i + 3], 200);
@@ -225,4 +233,45 @@ TEST(ETCCompress, RGBABlockLayoutAndPunchThroughThreshold)
     data = encode(24, pt, 4, 4, 1, false, n);
     ETCDecompress(data.data(), out.data(), 4u, 4u, 24, false);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(out[4 * i + 3], (i % 2) ? 255 : 0) << i;
+}
+
+TEST(ETCCompress, TinyImagesRepeatTheirPixelsInsideTheImage)
+{
+    // Widths and heights below 4: the padded columns and rows repeat the last (Wp - width)
+    // ones, and never reach before the image (width 1 repeats its only column). Source buffers
+    // have their exact size so that any read outside them is caught.
+    struct Case {
+        uint32_t w, h;
+        int cols[4];
+        int rows[4];
+    };
+    const Case cases[] = {
+        {1, 1, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {2, 2, {0, 1, 0, 1}, {0, 1, 0, 1}},
+        {3, 1, {0, 1, 2, 2}, {0, 0, 0, 0}},
+        {1, 3, {0, 0, 0, 0}, {0, 1, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t f : {6u, 22u, 23u, 24u, 25u, 26u}) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << f);
+            std::vector<uint8_t> img = makeImage(f, c.w, c.h, false);
+            for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>(img[i] ^ (i * 53));
+            const uint32_t bpp = bppOf(f);
+            const uint32_t blockBytes = (f == 23 || f == 26) ? 16u : 8u;
+            std::vector<uint8_t> data(blockBytes);
+            ASSERT_EQ(ETCCompress(img.data(), data.data(), c.w, c.h, 0, f, false), blockBytes);
+
+            // The same block encoded from a hand-built padded copy.
+            std::vector<uint8_t> local(16 * bpp);
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 4; ++k)
+                    std::memcpy(&local[(r * 4 + k) * bpp], &img[(c.rows[r] * c.w + c.cols[k]) * bpp], bpp);
+            std::vector<uint8_t> expect(16 * 16 + 64);
+            ASSERT_EQ(ETCCompress(local.data(), expect.data(), 4u, 4u, 0, f, false), blockBytes);
+            EXPECT_EQ(0, std::memcmp(expect.data(), data.data(), blockBytes));
+
+            std::vector<uint8_t> out(static_cast<size_t>(c.w) * c.h * bpp);
+            EXPECT_EQ(ETCDecompress(data.data(), out.data(), c.w, c.h, f, false), out.size());
+        }
+    }
 }

@@ -10,20 +10,30 @@ namespace {
 using namespace qeltexture;
 }
 
-TEST(ETCEncodeAlpha, FlatBlockIsBaseWithMultiplierZero)
+TEST(ETCEncodeAlpha, FlatBlockAvoidsMultiplierZero)
 {
+    // Multiplier 0 (rows 0..15) is not allowed in a conforming block, so a flat 200 block is
+    // found in row 16 (modifiers -3 -6 -9 -15 2 5 8 14). Fast: window rows 16..45, step 16 keeps
+    // base 216 (201 for index 3), step 1 reaches 215 - 15 = 200 exactly. Slow: step 32 keeps 200,
+    // step 4 reaches 192 + 8 = 200 (index 6).
+    struct Case {
+        bool slow;
+        uint8_t expected[8];
+    };
+    const Case cases[] = {
+        {false, {215, 0x10, 0x6D, 0xB6, 0xDB, 0x6D, 0xB6, 0xDB}},
+        {true, {192, 0x10, 0xDB, 0x6D, 0xB6, 0xDB, 0x6D, 0xB6}},
+    };
     uint8_t alpha[16];
     std::memset(alpha, 200, sizeof alpha);
-    for (int slow = 0; slow < 2; ++slow) {
+    for (const Case& c : cases) {
         uint8_t out[8];
         std::memset(out, 0xAB, sizeof out);
-        if (slow)
+        if (c.slow)
             compressBlockAlphaSlow(alpha, 0, 0, 4, out, alphaTable);
         else
             compressBlockAlphaFast(alpha, 0, 0, 4, out, alphaTable);
-        EXPECT_EQ(out[0], 200);
-        EXPECT_EQ(out[1], 0);
-        for (int i = 2; i < 8; ++i) EXPECT_EQ(out[i], 0) << "byte " << i;
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], c.expected[i]) << "slow " << c.slow << " byte " << i;
     }
 }
 
@@ -116,6 +126,16 @@ TEST(ETCEncodeAlpha, EACExtremesAndSignedBase)
     EXPECT_EQ(out[1], (9 << 4) | 0);
     decompressBlockAlpha16bit(out, dec, 4, 0, 0, true);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(dec[i], 0) << i;
+
+    // The most negative block: base byte -128 is reserved, so -127 (index 1) with table 0,
+    // multiplier 0 and index 2 (-1016 - 9 clamped to -1023) writes it exactly.
+    uint16_t lowest[16];
+    for (auto& s : lowest) s = static_cast<uint16_t>(-32767);
+    compressBlockAlpha16(lowest, 1, 0, 0, 4, out, true, valueTableSigned);
+    EXPECT_EQ(static_cast<int8_t>(out[0]), -127);
+    EXPECT_EQ(out[1], 0);
+    const uint8_t indices2[6] = {0x49, 0x24, 0x92, 0x49, 0x24, 0x92};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[2 + i], indices2[i]) << i;
 }
 
 TEST(ETCEncodeAlpha, EACStrideTwoReadsOneChannel)
