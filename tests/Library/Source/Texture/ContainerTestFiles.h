@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,23 @@ inline qeltexture::CQELTexture patterned(const qeltexture::CQELTextureHeader& he
     uint8_t* p = t.getDataPtr(0, 0, 0);
     for (uint64_t i = 0; p && i < t.getTextureDataSize(); ++i) p[i] = uint8_t(i * 7 + 1);
     return t;
+}
+
+/// @brief Expects a texture read back from a file to have the original's format, sizes, counts and
+/// data.
+inline void expectSameTexture(const qeltexture::CQELTexture& back, const qeltexture::CQELTexture& original)
+{
+    ASSERT_EQ(back.getTextureDataSize(), original.getTextureDataSize());
+    EXPECT_EQ(back.getPixelType(), original.getPixelType());
+    EXPECT_EQ(back.getChannelType(), original.getChannelType());
+    EXPECT_EQ(back.getColourSpace(), original.getColourSpace());
+    EXPECT_EQ(back.getWidth(0), original.getWidth(0));
+    EXPECT_EQ(back.getHeight(0), original.getHeight(0));
+    EXPECT_EQ(back.getDepth(0), original.getDepth(0));
+    EXPECT_EQ(back.getNumMIPLevels(), original.getNumMIPLevels());
+    EXPECT_EQ(back.getNumArrayMembers(), original.getNumArrayMembers());
+    EXPECT_EQ(back.getNumFaces(), original.getNumFaces());
+    EXPECT_EQ(memcmp(back.getDataPtr(0, 0, 0), original.getDataPtr(0, 0, 0), size_t(original.getTextureDataSize())), 0);
 }
 
 /// @brief A loaded texture holds either nothing or exactly the data its header describes.

@@ -188,19 +188,9 @@ TEST(KTXFile, EverythingWrittenLoadsBackIdentical)
         ASSERT_TRUE(t.saveFile(path.c_str()));
         CQELTexture back(path.c_str());
         remove(path.c_str());
-        ASSERT_EQ(back.getTextureDataSize(), t.getTextureDataSize());
-        EXPECT_EQ(back.getPixelType(), t.getPixelType());
-        EXPECT_EQ(back.getColourSpace(), t.getColourSpace());
-        EXPECT_EQ(back.getChannelType(), t.getChannelType());
-        EXPECT_EQ(back.getWidth(0), c.w);
-        EXPECT_EQ(back.getHeight(0), c.h);
-        EXPECT_EQ(back.getDepth(0), c.d);
-        EXPECT_EQ(back.getNumMIPLevels(), c.mips);
-        EXPECT_EQ(back.getNumArrayMembers(), c.members);
-        EXPECT_EQ(back.getNumFaces(), c.faces);
+        expectSameTexture(back, t);
         for (EQELTAxis axis : {eQELTAxisX, eQELTAxisY, eQELTAxisZ})
             EXPECT_EQ(back.getOrientation(axis), t.getOrientation(axis)) << axis;
-        EXPECT_EQ(memcmp(back.getDataPtr(0, 0, 0), t.getDataPtr(0, 0, 0), size_t(t.getTextureDataSize())), 0);
     }
 }
 
