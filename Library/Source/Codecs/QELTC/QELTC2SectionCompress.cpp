@@ -84,7 +84,7 @@ void encodePrincipalAxis(const Pixel<unsigned char>* pBlock, bool bPunchThrough,
             diff += (next - v[i]) * (next - v[i]);
             v[i] = next;
         }
-        if (std::sqrt(diff) < 1e-5f) break;
+        if (double(std::sqrt(diff)) < 1e-5) break;
     }
     if (!bAxis)
         for (int i = 0; i < 4; ++i) v[i] = 0.0f;
@@ -130,8 +130,9 @@ void encodePrincipalAxis(const Pixel<unsigned char>* pBlock, bool bPunchThrough,
         } else if (pBlock[k].alpha == 0) {
             pValues[k] = 2;
         } else {
-            const float nf = 2.0f * t + 0.5f;
-            const int n = nf <= 0.0f ? 0 : nf >= 2.0f ? 2 : static_cast<int>(nf);
+            // 2t + 0.5 is exact in double; in single precision it can round up to the next integer.
+            const double nf = 2.0 * double(t) + 0.5;
+            const int n = nf <= 0.0 ? 0 : nf >= 2.0 ? 2 : static_cast<int>(nf);
             pValues[k] = n == 0 ? 0 : n == 1 ? 1 : 3;
         }
     }

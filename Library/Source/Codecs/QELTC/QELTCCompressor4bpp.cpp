@@ -189,10 +189,23 @@ bool QELTC4bppCompressorT<Trait>::getCompressedData(unsigned char* pOutput, bool
             for (uint32_t k = 0; k < 16; ++k) block.u32ModulationData |= uint32_t(values[k] & 3u) << (2 * k);
             block.u32ColourData = record.mode & 1u;
             Trait::setColours(block, this->m_pColoursA[b], this->m_pColoursB[b]);
-            if (Trait::bVersion2 && this->m_pHardTransitionFlags[b]) block.u32ColourData |= 0x8000u;
+            if (Trait::bVersion2 && this->m_pHardTransitionFlags[b] && !punchThroughInHardRegion(x, y))
+                block.u32ColourData |= 0x8000u;
             QELTCStoreBlockData(pOutput + index * 8, block);
         }
     return true;
+}
+
+template <class Trait>
+bool QELTC4bppCompressorT<Trait>::punchThroughInHardRegion(uint32_t x, uint32_t y) const
+{
+    const uint32_t bx = this->m_uiBlocksAcross, by = this->m_uiBlocksDown;
+    const uint32_t xr = (x + 1) % bx, yd = (y + 1) % by;
+    const uint64_t blocks[4] = {uint64_t(y) * bx + x, uint64_t(y) * bx + xr, uint64_t(yd) * bx + x,
+                                uint64_t(yd) * bx + xr};
+    for (uint64_t b : blocks)
+        if (m_pBlocks[b].mode == ePunchthrough) return true;
+    return false;
 }
 
 template <class Trait>

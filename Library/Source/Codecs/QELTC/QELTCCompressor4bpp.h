@@ -57,6 +57,11 @@ public:
     BlockRecord* m_pBlocks;
 
 private:
+    /// @brief True when block (x, y) or its right, lower or lower-right neighbour (wrapping) is in
+    /// punch-through mode. The decoder reads the punch-through pixels of a hard-transition region
+    /// through its local palette, which has no transparent entry and which the compressor does not
+    /// model, so such a block is written without the hard-transition flag.
+    bool punchThroughInHardRegion(uint32_t x, uint32_t y) const;
     /// @brief For each pixel of block (x, y) the value 0..3 whose blend (weights in eighths, value 2
     /// transparent in punch-through) lies nearest to the source pixel.
     void chooseValues(uint32_t x, uint32_t y, const uint32_t* pWeights, bool bPunchthrough, uint8_t* pValues) const;

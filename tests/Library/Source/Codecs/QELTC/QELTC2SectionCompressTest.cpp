@@ -183,3 +183,88 @@ TEST(QELTC2SectionCompress, RefusesPartialBlocks)
     EXPECT_EQ(qeltexture::QELTC2SectionCompress(nullptr, out.data(), eight, eight), 0u);
     EXPECT_EQ(qeltexture::QELTC2SectionCompress(img.data(), out.data(), eight, eight), 1u);
 }
+
+namespace {
+
+/// @brief Private xorshift generator for the random pictures below.
+uint32_t NextRandom(uint64_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return uint32_t(state >> 16);
+}
+
+/// @brief A 5-bit (4-bit when widened from a nibble) colour field widened to 8 bits.
+int Widen5(int c5) { return (c5 << 3) | (c5 >> 2); }
+
+} // namespace
+
+// Random pictures of one-colour, two-colour and many-colour blocks, with transparent and translucent
+// pixels: the mode bit marks exactly the blocks with a transparent pixel, the hard flag every other
+// block whose hard region holds no punch-through block, one- and two-colour opaque blocks decode
+// alone to their own (truncated) colours, and every transparent pixel decodes transparent.
+TEST(QELTC2SectionCompress, RandomPicturesDecodeAsEncoded)
+{
+    const uint32_t w = 24, h = 20, bx = w / 4, by = h / 4;
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        uint64_t state = seed * 0x9E3779B97F4A7C15ull;
+        std::vector<Px> img(size_t(w) * h);
+        std::vector<int> kind(bx * by);
+        for (uint32_t b = 0; b < bx * by; ++b) {
+            kind[b] = int(NextRandom(state) % 4); // 0 one colour, 1 two colours, 2 noise, 3 noise with holes
+            Px c0(uint8_t(NextRandom(state)), uint8_t(NextRandom(state)), uint8_t(NextRandom(state)), 255);
+            Px c1(uint8_t(NextRandom(state)), uint8_t(NextRandom(state)), uint8_t(NextRandom(state)), 255);
+            const bool bHoles = NextRandom(state) % 3 == 0;
+            for (uint32_t k = 0; k < 16; ++k) {
+                Px& p = img[size_t(b / bx * 4 + k / 4) * w + b % bx * 4 + k % 4];
+                const uint32_t r = NextRandom(state);
+                if (kind[b] == 0) p = c0;
+                else if (kind[b] == 1) p = (r & 1) ? c1 : c0;
+                else p = Px(uint8_t(c0.red + r % 40), uint8_t(c0.green + (r >> 8) % 40), uint8_t(r >> 16),
+                            kind[b] == 3 ? uint8_t(r >> 24) : 255);
+                if (bHoles && (r >> 28) < 5) p.alpha = 0;
+            }
+        }
+        std::vector<uint8_t> data(size_t(w) * h / 2);
+        ASSERT_EQ(qeltexture::QELTC2SectionCompress(img.data(), data.data(), w, h), 1u);
+        std::vector<Px> decoded(size_t(w) * h);
+        ASSERT_EQ(qeltexture::QELTCDecompress(data.data(), decoded.data(), w, h, false, 1), w * h * 4);
+        for (size_t i = 0; i < img.size(); ++i)
+            if (img[i].alpha == 0) {
+                EXPECT_EQ(decoded[i].alpha, 0) << "pixel " << i;
+            }
+
+        auto punch = [&](uint32_t x, uint32_t y) {
+            for (uint32_t k = 0; k < 16; ++k)
+                if (img[size_t(y * 4 + k / 4) * w + x * 4 + k % 4].alpha == 0) return true;
+            return false;
+        };
+        for (uint32_t y = 0; y < by; ++y)
+            for (uint32_t x = 0; x < bx; ++x) {
+                SCOPED_TRACE(testing::Message() << "block " << x << "," << y);
+                const uint8_t* block = &data[8 * size_t(y * bx + x)];
+                const uint32_t colour = uint32_t(block[4]) | uint32_t(block[5]) << 8 | uint32_t(block[6]) << 16 |
+                                        uint32_t(block[7]) << 24;
+                const bool bPunch = punch(x, y);
+                EXPECT_EQ(colour & 1u, bPunch ? 1u : 0u);
+                const bool bNear = punch((x + 1) % bx, y) || punch(x, (y + 1) % by) || punch((x + 1) % bx, (y + 1) % by);
+                EXPECT_EQ((colour >> 15) & 1u, (!bPunch && !bNear) ? 1u : 0u);
+                if (kind[y * bx + x] > 1 || bPunch) continue;
+                // Opaque one- and two-colour blocks, decoded alone: each pixel is its own colour
+                // truncated to 5/5/4 bits (colour A, the colour of pixel 0) or 5/5/5 bits (colour B).
+                std::vector<Px> alone(16);
+                ASSERT_EQ(qeltexture::QELTCDecompress(block, alone.data(), 4, 4, false, 1), 64u);
+                const Px first = img[size_t(y * 4) * w + x * 4];
+                for (uint32_t k = 0; k < 16; ++k) {
+                    const Px& p = img[size_t(y * 4 + k / 4) * w + x * 4 + k % 4];
+                    const bool bA = p == first;
+                    const int b5 = bA ? (((p.blue >> 4) << 1) | ((p.blue >> 4) >> 3)) : (p.blue >> 3);
+                    EXPECT_EQ(alone[k], Px(uint8_t(Widen5(p.red >> 3)), uint8_t(Widen5(p.green >> 3)),
+                                           uint8_t(Widen5(b5)), 255))
+                        << "pixel " << k;
+                }
+            }
+    }
+}

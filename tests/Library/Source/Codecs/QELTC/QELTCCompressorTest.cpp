@@ -374,3 +374,39 @@ TEST(QELTC4bppCompressor, ColourRefinement)
         EXPECT_EQ(comp.m_pColoursB[0], c.expectB);
     }
 }
+
+// Punch-through blocks are refined with the standard fractions: value 2 counts as 0.625 of colour B,
+// alpha included. All 16 values 2 give the degenerate update with mean weight 0.625:
+// residual m = P - 0.375 A - 0.625 B = (-130, -130, -130, -255); A1 = A + 0.375 m = (31.25, .., 159.375),
+// B1 = B + 0.625 m = (78.75, .., 95.625); d = B1 - A1; A2 = A1 + 0.3125 d, B2 = B1 - 0.1875 d, truncated.
+TEST(QELTC4bppCompressor, PunchThroughRefinementUsesStandardFractions)
+{
+    const std::vector<Px> img(16, Px(0, 0, 0, 0));
+    QELTC4bppCompressor comp(img.data(), 4, 4);
+    ASSERT_TRUE(comp.isValid());
+    comp.m_pColoursA[0] = Px(80, 80, 80, 255);
+    comp.m_pColoursB[0] = Px(160, 160, 160, 255);
+    comp.interpolateColoursAB();
+    auto& record = comp.m_pBlocks[0];
+    record.mode = QELTC4bppCompressor::ePunchthrough;
+    for (int k = 0; k < 16; ++k) record.punchthroughValues[k] = 2;
+    comp.optimizeColoursAB();
+    EXPECT_EQ(comp.m_pColoursA[0], Px(46, 46, 46, 139));
+    EXPECT_EQ(comp.m_pColoursB[0], Px(69, 69, 69, 107));
+}
+
+// 2 bpp direct values: a pixel exactly as far from its interpolated A as from its B takes B (value 3);
+// a strictly nearer A takes value 0.
+TEST(QELTC2bppCompressor, DirectTiesTakeColourB)
+{
+    std::vector<Px> img(8 * 4, Px(127, 127, 127, 255)); // 127 away from 0 and from 254
+    img[1] = Px(126, 127, 127, 255);
+    QELTC2bppCompressor c(img.data(), 8, 4);
+    ASSERT_TRUE(c.isValid());
+    c.m_pColoursA[0] = Px(0, 0, 0, 255);
+    c.m_pColoursB[0] = Px(254, 254, 254, 255);
+    c.interpolateColoursAB();
+    c.calculate1BPPModulation(0, 0);
+    EXPECT_EQ(c.m_pBlocks[0].directValues[0], 3);
+    EXPECT_EQ(c.m_pBlocks[0].directValues[1], 0);
+}
