@@ -1,11 +1,13 @@
 // QELTC encoding entry point: checks and pads the image, then dispatches by quality and version to
-// the fastest version-2 encoder or the class compressors.
+// the fastest version-2 encoder, the class compressors or the optimising compressor.
 #include "Library/Source/Codecs/QELTC/QELTCCompress.h"
 
 #include "Library/Source/Codecs/QELTC/QELTCBlockFormat.h"
 #include "Library/Source/Codecs/QELTC/QELTCCompressorSection.h"
 #include "Library/Source/Codecs/QELTC/QELTCCompressorTiles.h"
+#include "Library/Source/Codecs/QELTC/amtc/amtc_front.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -57,15 +59,29 @@ uint32_t QELTCCompress(const void* pSource, void* pDestination, const uint32_t& 
     }
     const uint32_t size = static_cast<uint32_t>((uint64_t(pw) * ph * (b2bpp ? 2 : 4)) / 8);
     if (!pSource || !pDestination) return size;
-    // No optimising compressor is built: the qualities above 1 that would select it fail.
-    if (uiQuality >= 2) return 0;
-
     std::unique_ptr<uint32_t[]> padded;
     const void* pPixels = pSource;
     if (padX != 0 || padY != 0) {
         padded = padImage(static_cast<const unsigned char*>(pSource), width, height, pw, ph);
         if (!padded) return 0;
         pPixels = padded.get();
+    }
+    if (uiQuality >= 2) {
+        // The optimising compressor at level quality - 2 (levels above 6 act as 6). It writes whole
+        // 32-bit words, so an output that is not 4-byte aligned goes through an aligned buffer.
+        const uint32_t level = uiQuality - 2 > 6 ? 6 : uiQuality - 2;
+        const bool aligned = reinterpret_cast<uintptr_t>(pDestination) % alignof(uint32_t) == 0;
+        std::unique_ptr<uint32_t[]> words;
+        if (!aligned) {
+            words.reset(new (std::nothrow) uint32_t[size / 4]);
+            if (!words) return 0;
+        }
+        uint32_t* out = aligned ? static_cast<uint32_t*>(pDestination) : words.get();
+        if (qeltc_compress(static_cast<const unsigned char*>(pPixels), out, int(pw), int(ph), int(uiVersion),
+                           static_cast<uint8_t>(level), b2bpp ? 1 : 0, bAlpha, 0) != 0)
+            return 0;
+        if (!aligned) std::memcpy(pDestination, words.get(), size);
+        return size;
     }
     if (uiQuality == 1) {
         return bVersion2 ? qeltc2Compress(pPixels, pDestination, pw, ph, bAlpha, true, b2bpp, 8)

@@ -11,8 +11,8 @@ namespace qeltexture {
 ///
 /// version 0 is QELTC version 1 (twiddled blocks; the sides must be whole blocks with power-of-two
 /// block counts), 1 is QELTC version 2 (row-ordered blocks; other sizes are padded to whole blocks).
-/// The alpha flag changes nothing. Quality 0 and 1 use the block compressors; higher qualities ask
-/// for the optimising compressor, which this library does not build, and return 0.
+/// The alpha flag changes nothing. Quality 0 and 1 use the block compressors; quality 2 and above
+/// the optimising compressor at level quality - 2 (at most 6).
 uint32_t QELTCCompress(const void* pSource, void* pDestination, const uint32_t& uiWidth,
                        const uint32_t& uiHeight, bool bAlpha, bool b2bpp, uint32_t uiVersion,
                        uint32_t uiQuality);

@@ -198,10 +198,7 @@ TEST(CodecDispatch, EncodersGetSmallLevelsTiledToTheirFootprint)
 
 TEST(CodecDispatch, FormatsWithoutAnEncoderAddNothing)
 {
-    // DXT/BC have no encoder; QELTC at quality 2 asks for the optimising compressor, which is not
-    // built.
-    const uint64_t targets[] = {eQELTPF_QELTCI_2bpp_RGB, eQELTPF_QELTCII_4bpp, eQELTPF_DXT1, eQELTPF_BC5,
-                                eQELTPF_BC7};
+    const uint64_t targets[] = {eQELTPF_DXT1, eQELTPF_BC3, eQELTPF_BC5, eQELTPF_BC7};
     for (uint64_t target : targets) {
         CQELTexture texture = makeTexture(QELStandard8PixelType.PixelTypeID, 4, 4, 1, std::vector<unsigned char>(64, 9));
         EXPECT_EQ(CompressNonTrivial(texture, PixelType(target), eCompressorQualityNormal), 0u) << target;

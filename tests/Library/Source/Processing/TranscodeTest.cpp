@@ -278,7 +278,6 @@ TEST(Transcode, FailedEncodingsKeepTheCallersTexture)
         {"a 2D codec encodes one depth slice", eQELTPF_YUY2, 4, 2},
         {"DXT1 has no encoder", eQELTPF_DXT1, 4, 1},
         {"BC5 has no encoder", eQELTPF_BC5, 4, 1},
-        {"QELTC at quality 2 needs the optimising compressor", eQELTPF_QELTCII_4bpp, 4, 1},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> pixels(c.w * 4 * 4 * c.d);

@@ -104,12 +104,24 @@ TEST(QELTCCompress, SizesAndRefusals)
 }
 
 // No optimising compressor is built: the qualities that select it report failure.
-TEST(QELTCCompress, OptimisingQualitiesFail)
+// Quality 2 and above run the optimising compressor: it decodes no worse than the block
+// compressors (within half a decibel), and an unaligned output gets the same bytes.
+TEST(QELTCCompress, OptimisingQualitiesEncodeAtLeastAsWellAsTheBlockCompressors)
 {
-    const Image img = Picture(16, 16, false);
-    Image out(128, 0);
-    for (uint32_t quality : {2u, 5u, 258u})
-        EXPECT_EQ(qeltexture::QELTCCompress(img.data(), out.data(), 16, 16, false, false, 1, quality), 0u);
+    const Image img = Picture(32, 32, false);
+    for (const Format& f : {kV1_4, kV2_4, kV2_2}) {
+        uint32_t count = 0, blockCount = 0;
+        const Image optimised = Encode(img, 32, 32, f, 2, &count);
+        const Image block = Encode(img, 32, 32, f, 1, &blockCount);
+        ASSERT_EQ(count, optimised.size()) << f.name;
+        ASSERT_EQ(blockCount, block.size()) << f.name;
+        EXPECT_GE(Psnr(img, Decode(optimised, 32, 32, f)), Psnr(img, Decode(block, 32, 32, f)) - 0.5) << f.name;
+
+        Image unaligned(optimised.size() + 1, 0);
+        ASSERT_EQ(qeltexture::QELTCCompress(img.data(), unaligned.data() + 1, 32, 32, false, f.b2bpp, f.version, 2),
+                  count);
+        EXPECT_EQ(Image(unaligned.begin() + 1, unaligned.end()), optimised) << f.name;
+    }
 }
 
 // Round trips through the decoder keep a PSNR floor per format and quality; results are deterministic
