@@ -144,6 +144,20 @@ protected:
     void calculateHardTransitionFlags();
     /// @brief Upscales both colour grids into the interpolated images with one patch function.
     void interpolateBothColourGrids(QELTCPatchFunction patch);
+    /// @brief Adds pixel p at modulation weight a to a block's refinement sums: a, a^2, and per
+    /// channel the residual r = source - (1 - a) A - a B of the interpolated colours, and a x r.
+    void addRefinementSample(uint64_t p, float a, float& fSumA, float& fSumA2, Pixel<float>& sumR,
+                             Pixel<float>& sumAR) const
+    {
+        fSumA += a;
+        fSumA2 += a * a;
+        for (unsigned ch = 0; ch < 4; ++ch) {
+            const float r = float(m_pSource[p][ch]) - (1.0f - a) * float(m_pInterpolatedA[p][ch]) -
+                            a * float(m_pInterpolatedB[p][ch]);
+            sumR[ch] += r;
+            sumAR[ch] += a * r;
+        }
+    }
     /// @brief Least-squares update of colours A and B of one block from the sums over its N pixels of
     /// the weights a, a^2, the residuals r and a x r; nothing changes while the squared mean
     /// residual stays below the threshold.

@@ -189,15 +189,7 @@ void QELTC2bppCompressorT<Trait>::optimizeColoursAB(uint32_t x0, uint32_t x1, ui
                 for (uint32_t i = 0; i < 8; ++i) {
                     const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
                     const uint32_t w = weights[8 * j + i] > 8 ? 8 : weights[8 * j + i];
-                    const float a = pModValsStandard[w];
-                    sumA += a;
-                    sumA2 += a * a;
-                    for (unsigned ch = 0; ch < 4; ++ch) {
-                        const float r = float(this->m_pSource[p][ch]) - (1.0f - a) * float(this->m_pInterpolatedA[p][ch]) -
-                                        a * float(this->m_pInterpolatedB[p][ch]);
-                        sumR[ch] += r;
-                        sumAR[ch] += a * r;
-                    }
+                    this->addRefinementSample(p, pModValsStandard[w], sumA, sumA2, sumR, sumAR);
                 }
             this->refineBlockColours(b, N, 128.0f, sumA, sumA2, sumR, sumAR);
         }
