@@ -10,6 +10,15 @@
 
 namespace qeltexture {
 
+/// @brief ((8 - w) x A + w x B) / 8 per channel, truncated: colours A and B blended at weight w
+/// eighths, as the decoders blend them.
+inline Pixel<unsigned char> blendEighths(const Pixel<unsigned char>& a, const Pixel<unsigned char>& b, uint32_t w)
+{
+    Pixel<unsigned char> out;
+    for (unsigned ch = 0; ch < 4; ++ch) out[ch] = static_cast<unsigned char>(((8 - w) * a[ch] + w * b[ch]) >> 3);
+    return out;
+}
+
 /// Version-1 trait: twiddled block order, one opacity flag per colour, no hard-transition flags.
 struct QELTCVersion1Trait {
     static constexpr bool bVersion2 = false;

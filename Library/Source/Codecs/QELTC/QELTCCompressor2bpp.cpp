@@ -15,14 +15,6 @@ constexpr uint8_t ModVals[4] = {0, 3, 5, 8};
 /// Weight w in eighths as the fraction w / 8.
 constexpr float pModValsStandard[9] = {0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f};
 
-/// @brief ((8 - w) x A + w x B) >> 3 per channel.
-inline Pixel<unsigned char> blend8(const Pixel<unsigned char>& a, const Pixel<unsigned char>& b, uint32_t w)
-{
-    Pixel<unsigned char> out;
-    for (unsigned ch = 0; ch < 4; ++ch) out[ch] = static_cast<unsigned char>(((8 - w) * a[ch] + w * b[ch]) >> 3);
-    return out;
-}
-
 } // namespace
 
 template <class Trait>
@@ -90,7 +82,7 @@ void QELTC2bppCompressorT<Trait>::calculate2BPPInterpolatedModulation(uint32_t x
             uint32_t bestError = 0, best = 0;
             for (uint32_t v = 0; v < 4; ++v) {
                 const uint32_t e = Base::squareColourDistance(
-                    this->m_pSource[p], blend8(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], modVals[v]));
+                    this->m_pSource[p], blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], modVals[v]));
                 if (v == 0 || e < bestError) {
                     bestError = e;
                     best = v;
@@ -145,7 +137,7 @@ void QELTC2bppCompressorT<Trait>::decompressQELTCBlock(uint32_t x, uint32_t y, P
             const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
             // Weights outside 0..8 only come from an unknown mode; keep the arithmetic in range.
             const uint32_t w = weights[8 * j + i] > 8 ? 8 : weights[8 * j + i];
-            pOut[8 * j + i] = blend8(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], w);
+            pOut[8 * j + i] = blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], w);
         }
 }
 

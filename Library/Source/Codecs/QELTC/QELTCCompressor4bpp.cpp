@@ -15,14 +15,6 @@ constexpr uint32_t ModVals_Punchthrough[4] = {0, 4, 4, 8};
 /// The standard weights as fractions, used by the refinement in both modes.
 constexpr float pModValsStandard[4] = {0.0f, 0.375f, 0.625f, 1.0f};
 
-/// @brief ((8 - w) x A + w x B) / 8 per channel, truncated.
-inline Pixel<unsigned char> blend8(const Pixel<unsigned char>& a, const Pixel<unsigned char>& b, uint32_t w)
-{
-    Pixel<unsigned char> out;
-    for (unsigned ch = 0; ch < 4; ++ch) out[ch] = static_cast<unsigned char>(((8 - w) * a[ch] + w * b[ch]) / 8);
-    return out;
-}
-
 } // namespace
 
 template <class Trait>
@@ -90,7 +82,7 @@ void QELTC4bppCompressorT<Trait>::chooseValues(uint32_t x, uint32_t y, const uin
             const Pixel<unsigned char>& source = this->m_pSource[p];
             uint32_t bestError = 0, best = 0;
             for (uint32_t v = 0; v < 4; ++v) {
-                Pixel<unsigned char> candidate = blend8(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], pWeights[v]);
+                Pixel<unsigned char> candidate = blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], pWeights[v]);
                 if (bPunchthrough && v == 2) candidate.alpha = 0;
                 const uint32_t e = Base::squareColourDistance(source, candidate);
                 // Only a strictly smaller error replaces the best, so ties keep the lower value.
@@ -113,11 +105,11 @@ void QELTC4bppCompressorT<Trait>::decompressQELTCBlock(uint32_t x, uint32_t y, P
             const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i;
             const uint32_t k = 4 * j + i;
             if (mode == eStandard) {
-                pOut[k] = blend8(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p],
+                pOut[k] = blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p],
                                  ModVals_Standard[record.standardValues[k]]);
             } else if (mode == ePunchthrough) {
                 const uint32_t v = record.punchthroughValues[k];
-                pOut[k] = blend8(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], ModVals_Punchthrough[v]);
+                pOut[k] = blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], ModVals_Punchthrough[v]);
                 if (v == 2) pOut[k].alpha = 0;
             } else {
                 pOut[k] = Pixel<unsigned char>(255, 0, 0, 255);
