@@ -138,6 +138,22 @@ void encodePrincipalAxis(const Pixel<unsigned char>* pBlock, bool bPunchThrough,
     }
 }
 
+/// @brief True when every pixel of a block has alpha 0.
+bool isFullyTransparent(const Pixel<unsigned char>* pBlock)
+{
+    for (int k = 0; k < 16; ++k)
+        if (pBlock[k].alpha != 0) return false;
+    return true;
+}
+
+/// @brief True when a pixel of the block has an alpha strictly between 0 and 255.
+bool hasTranslucentPixel(const Pixel<unsigned char>* pBlock)
+{
+    for (int k = 0; k < 16; ++k)
+        if (pBlock[k].alpha != 0 && pBlock[k].alpha != 255) return true;
+    return false;
+}
+
 /// @brief Copies the 16 pixels of block (bx, by) of a width-wide image in row order.
 void loadBlock(const Pixel<unsigned char>* pImage, uint32_t uiWidth, uint32_t bx, uint32_t by,
                Pixel<unsigned char>* pBlock)
@@ -194,6 +210,20 @@ uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t
                     values[k] = (bPunchThrough && block[k].alpha == 0) ? 2 : (block[k] == colourB ? 3 : 0);
             } else {
                 encodePrincipalAxis(block, bPunchThrough, colourA, colourB, values);
+            }
+            if (isFullyTransparent(block)) {
+                // Every pixel takes the transparent punch-through value, whatever the colours, and
+                // the colours only reach the neighbours through the interpolation: written
+                // translucent they would make opaque neighbours half transparent, so they are
+                // written opaque unless a translucent pixel lies in the surrounding blocks.
+                bool bTranslucentNear = false;
+                for (uint32_t dy = 0; dy < 3 && !bTranslucentNear; ++dy)
+                    for (uint32_t dx = 0; dx < 3 && !bTranslucentNear; ++dx) {
+                        loadBlock(pImage, uiWidth, (bx + blocksX - 1 + dx) % blocksX, (by + blocksY - 1 + dy) % blocksY,
+                                  neighbour);
+                        bTranslucentNear = hasTranslucentPixel(neighbour);
+                    }
+                if (!bTranslucentNear) colourA.alpha = colourB.alpha = 255;
             }
             QELTCIIBlockData word;
             word.u32ModulationData = 0;

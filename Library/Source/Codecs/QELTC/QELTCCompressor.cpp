@@ -102,6 +102,7 @@ void QELTCCompressorT<Trait>::calculateColoursAB(bool bWideWindow)
         for (uint32_t x = 0; x < m_uiBlocksAcross; ++x) {
             const uint32_t i = y * m_uiBlocksAcross + x;
             calculateColoursABForBlock(x, y, m_pColoursA[i], m_pColoursB[i], bWideWindow);
+            Trait::orderColours(m_pColoursA[i], m_pColoursB[i]);
         }
     if (Trait::bVersion2) calculateHardTransitionFlags();
 }
@@ -281,8 +282,26 @@ void QELTCCompressorT<Trait>::calculateImageBlockErrorMeanSquared(const Pixel<un
 }
 
 template <class Trait>
+uint64_t QELTCCompressorT<Trait>::blockModelError(const Pixel<unsigned char>* pImage,
+                                                  const Pixel<unsigned char>* pBlock) const
+{
+    uint64_t sum = 0;
+    for (uint32_t r = 0; r < m_u8BlockHeight; ++r)
+        for (uint32_t c = 0; c < m_u8BlockWidth; ++c)
+            sum += Trait::texelError(pImage[uint64_t(r) * m_uiWidth + c], pBlock[r * m_u8BlockWidth + c]);
+    return sum;
+}
+
+template <class Trait>
 void QELTCCompressorT<Trait>::interpolateColoursAB(QELTCPatchFunction patch, const Pixel<unsigned char>* pColours,
                                                    Pixel<unsigned char>* pOut) const
+{
+    interpolateGrid(patch, [pColours](uint32_t i) { return pColours[i]; }, pOut);
+}
+
+template <class Trait>
+template <class Fetch>
+void QELTCCompressorT<Trait>::interpolateGrid(QELTCPatchFunction patch, Fetch fetch, Pixel<unsigned char>* pOut) const
 {
     const uint32_t bx = m_uiBlocksAcross, by = m_uiBlocksDown;
     const int32_t bw = m_u8BlockWidth, bh = m_u8BlockHeight;
@@ -293,8 +312,7 @@ void QELTCCompressorT<Trait>::interpolateColoursAB(QELTCPatchFunction patch, con
         const uint32_t y0 = wrapIndex(by, int32_t(gy)), y1 = wrapIndex(by, int32_t(gy + 1) - int32_t(by));
         for (int64_t gx = -1; gx < int64_t(bx); ++gx) {
             const uint32_t x0 = wrapIndex(bx, int32_t(gx)), x1 = wrapIndex(bx, int32_t(gx + 1) - int32_t(bx));
-            patch(pColours[y0 * bx + x0], pColours[y0 * bx + x1], pColours[y1 * bx + x0], pColours[y1 * bx + x1],
-                  buffer);
+            patch(fetch(y0 * bx + x0), fetch(y0 * bx + x1), fetch(y1 * bx + x0), fetch(y1 * bx + x1), buffer);
             // Only the part of the patch inside the block area: every pixel is written once.
             for (int32_t r = 0; r < bh; ++r) {
                 const int64_t iy = gy * bh + bh / 2 + r;
@@ -324,8 +342,21 @@ bool QELTCCompressorT<Trait>::compress()
 template <class Trait>
 void QELTCCompressorT<Trait>::interpolateBothColourGrids(QELTCPatchFunction patch)
 {
-    interpolateColoursAB(patch, m_pColoursA, m_pInterpolatedA);
-    interpolateColoursAB(patch, m_pColoursB, m_pInterpolatedB);
+    if (!Trait::bVersion2) {
+        interpolateColoursAB(patch, m_pColoursA, m_pInterpolatedA);
+        interpolateColoursAB(patch, m_pColoursB, m_pInterpolatedB);
+        return;
+    }
+    const auto decoded = [this](uint32_t i, bool bColourB) {
+        Pixel<unsigned char> a = m_pColoursA[i], b = m_pColoursB[i];
+        unsigned char alphaA, alphaB;
+        QELTCIIBlockData::decodedAlphas(a, b, alphaA, alphaB);
+        a.alpha = alphaA;
+        b.alpha = alphaB;
+        return bColourB ? b : a;
+    };
+    interpolateGrid(patch, [&decoded](uint32_t i) { return decoded(i, false); }, m_pInterpolatedA);
+    interpolateGrid(patch, [&decoded](uint32_t i) { return decoded(i, true); }, m_pInterpolatedB);
 }
 
 template <class Trait>

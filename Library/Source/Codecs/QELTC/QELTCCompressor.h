@@ -19,6 +19,19 @@ inline Pixel<unsigned char> blendEighths(const Pixel<unsigned char>& a, const Pi
     return out;
 }
 
+/// @brief Sum of the squared channel differences of two texels, that of alpha times the weight
+/// (at most 3 x 255^2 + 900 x 255^2 for the weights the compressors use).
+inline uint32_t weightedTexelError(const Pixel<unsigned char>& p, const Pixel<unsigned char>& q, uint32_t alphaWeight)
+{
+    uint32_t sum = 0;
+    for (unsigned ch = 0; ch < 3; ++ch) {
+        const int32_t d = int32_t(p[ch]) - int32_t(q[ch]);
+        sum += uint32_t(d * d);
+    }
+    const int32_t dA = int32_t(p.alpha) - int32_t(q.alpha);
+    return sum + alphaWeight * uint32_t(dA * dA);
+}
+
 /// Version-1 trait: twiddled block order, one opacity flag per colour, no hard-transition flags.
 struct QELTCVersion1Trait {
     static constexpr bool bVersion2 = false;
@@ -28,6 +41,25 @@ struct QELTCVersion1Trait {
     {
         block.setColourA(a);
         block.setColourB(b);
+    }
+    /// @brief Puts a block's first two colours in the order its word holds best: each colour has
+    /// its own opacity flag, so the order chosen by luminance stays.
+    static void orderColours(Pixel<unsigned char>&, Pixel<unsigned char>&) {}
+    /// @brief A transparent punch-through texel as the decoder shows it, from its half blend:
+    /// the blend's colour with alpha 0.
+    static Pixel<unsigned char> punchThroughTransparent(Pixel<unsigned char> halfBlend)
+    {
+        halfBlend.alpha = 0;
+        return halfBlend;
+    }
+    /// True when a transparent punch-through texel still shows colours A and B, so that the
+    /// refinement takes it into account.
+    static constexpr bool bPunchThroughShowsColours = true;
+    /// @brief Error of a modelled texel against its source: the sum of the squared differences of
+    /// the four channels. Fully transparent and fully opaque alphas are exact in version-1 words.
+    static uint32_t texelError(const Pixel<unsigned char>& source, const Pixel<unsigned char>& model)
+    {
+        return weightedTexelError(source, model, 1);
     }
 };
 
@@ -39,6 +71,43 @@ struct QELTCVersion2Trait {
     static void setColours(BlockData& block, const Pixel<unsigned char>& a, const Pixel<unsigned char>& b)
     {
         block.setColours(a, b);
+    }
+    /// @brief Puts a block's first two colours in the order its word holds best. Unless both are
+    /// opaque the word keeps both translucent, where colour A cannot be fully opaque and colour B
+    /// cannot be fully transparent; so A and B change places when their alphas decode strictly
+    /// nearer that way (a transparent and an opaque colour then decode exactly).
+    static void orderColours(Pixel<unsigned char>& a, Pixel<unsigned char>& b)
+    {
+        if (alphaError(b, a) < alphaError(a, b)) {
+            const Pixel<unsigned char> t = a;
+            a = b;
+            b = t;
+        }
+    }
+    /// @brief A transparent punch-through texel as the decoder shows it: version 2 clears its
+    /// colour too, whatever colours A and B are.
+    static Pixel<unsigned char> punchThroughTransparent(Pixel<unsigned char>)
+    {
+        return Pixel<unsigned char>(0, 0, 0, 0);
+    }
+    /// A transparent punch-through texel shows neither colour, so the refinement leaves it out.
+    static constexpr bool bPunchThroughShowsColours = false;
+    /// @brief Error of a modelled texel against its source: the squared differences of red, green
+    /// and blue, plus that of alpha weighted 30 x 30 when the source is fully transparent or fully
+    /// opaque (as the optimising compressor weighs it). Version-2 words reach those alphas only
+    /// with one colour of the pair, so the choice of values has to favour that colour for them.
+    static uint32_t texelError(const Pixel<unsigned char>& source, const Pixel<unsigned char>& model)
+    {
+        return weightedTexelError(source, model, source.alpha == 0 || source.alpha == 255 ? 900u : 1u);
+    }
+    /// @brief Sum of the squared differences between the alphas of A and B and the alphas their
+    /// word decodes with.
+    static uint32_t alphaError(const Pixel<unsigned char>& a, const Pixel<unsigned char>& b)
+    {
+        unsigned char alphaA, alphaB;
+        BlockData::decodedAlphas(a, b, alphaA, alphaB);
+        const int32_t dA = int32_t(alphaA) - a.alpha, dB = int32_t(alphaB) - b.alpha;
+        return uint32_t(dA * dA + dB * dB);
     }
 };
 
@@ -117,6 +186,9 @@ public:
     /// @brief Sum of squared differences between a block of the width-wide image and a block array.
     void calculateImageBlockErrorMeanSquared(const Pixel<unsigned char>* pImage, const Pixel<unsigned char>* pBlock,
                                              uint32_t& uiError) const;
+    /// @brief Sum over a block of the version's texel errors (Trait::texelError) between the
+    /// width-wide source image and a modelled block array; the measure the mode choice compares.
+    uint64_t blockModelError(const Pixel<unsigned char>* pImage, const Pixel<unsigned char>* pBlock) const;
     /// @brief Upscales a colour grid to a full-size image with a patch function.
     void interpolateColoursAB(QELTCPatchFunction patch, const Pixel<unsigned char>* pColours,
                               Pixel<unsigned char>* pOut) const;
@@ -151,8 +223,13 @@ public:
 protected:
     /// @brief Sets the hard-transition flag of every block from its colours and its neighbours'.
     void calculateHardTransitionFlags();
-    /// @brief Upscales both colour grids into the interpolated images with one patch function.
+    /// @brief Upscales both colour grids into the interpolated images with one patch function. In
+    /// version 2 the images carry the alphas the block words decode with (see decodedAlphas), so
+    /// that modulation and refinement see what the decoder will show.
     void interpolateBothColourGrids(QELTCPatchFunction patch);
+    /// @brief Upscales the grid whose block colour i is fetch(i) into a full-size image.
+    template <class Fetch>
+    void interpolateGrid(QELTCPatchFunction patch, Fetch fetch, Pixel<unsigned char>* pOut) const;
     /// @brief Adds pixel p at modulation weight a to a block's refinement sums: a, a^2, and per
     /// channel the residual r = source - (1 - a) A - a B of the interpolated colours, and a x r.
     void addRefinementSample(uint64_t p, float a, float& fSumA, float& fSumA2, Pixel<float>& sumR,

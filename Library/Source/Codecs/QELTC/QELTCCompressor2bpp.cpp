@@ -66,8 +66,8 @@ void QELTC2bppCompressorT<Trait>::calculate1BPPModulation(uint32_t x, uint32_t y
     for (uint32_t j = 0; j < 4; ++j)
         for (uint32_t i = 0; i < 8; ++i) {
             const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
-            const uint32_t ea = Base::squareColourDistance(this->m_pSource[p], this->m_pInterpolatedA[p]);
-            const uint32_t eb = Base::squareColourDistance(this->m_pSource[p], this->m_pInterpolatedB[p]);
+            const uint32_t ea = Trait::texelError(this->m_pSource[p], this->m_pInterpolatedA[p]);
+            const uint32_t eb = Trait::texelError(this->m_pSource[p], this->m_pInterpolatedB[p]);
             record.directValues[8 * j + i] = ea < eb ? 0 : 3;
         }
 }
@@ -81,7 +81,7 @@ void QELTC2bppCompressorT<Trait>::calculate2BPPInterpolatedModulation(uint32_t x
             const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
             uint32_t bestError = 0, best = 0;
             for (uint32_t v = 0; v < 4; ++v) {
-                const uint32_t e = Base::squareColourDistance(
+                const uint32_t e = Trait::texelError(
                     this->m_pSource[p], blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], modVals[v]));
                 if (v == 0 || e < bestError) {
                     bestError = e;
@@ -151,12 +151,11 @@ void QELTC2bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1,
             calculate2BPPInterpolatedModulation(x, y);
             const Pixel<unsigned char>* pImage = this->m_pSource + (uint64_t(y) * 4) * this->m_uiWidth + uint64_t(x) * 8;
             BlockRecord& record = m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x];
-            uint32_t best = 0, bestProduct = 0;
+            uint32_t best = 0;
+            uint64_t bestProduct = 0;
             for (uint32_t mode = 0; mode < 4; ++mode) {
-                uint32_t e = 0;
                 decompressQELTCBlock(x, y, decoded, static_cast<eQELTCMode>(mode));
-                this->calculateImageBlockErrorMeanSquared(pImage, decoded, e);
-                const uint32_t product = uint32_t(record.u8Weights[mode]) * e;
+                const uint64_t product = uint64_t(record.u8Weights[mode]) * this->blockModelError(pImage, decoded);
                 if (mode == 0 || product < bestProduct) {
                     bestProduct = product;
                     best = mode;

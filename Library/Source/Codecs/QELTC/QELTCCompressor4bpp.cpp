@@ -83,8 +83,8 @@ void QELTC4bppCompressorT<Trait>::chooseValues(uint32_t x, uint32_t y, const uin
             uint32_t bestError = 0, best = 0;
             for (uint32_t v = 0; v < 4; ++v) {
                 Pixel<unsigned char> candidate = blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], pWeights[v]);
-                if (bPunchthrough && v == 2) candidate.alpha = 0;
-                const uint32_t e = Base::squareColourDistance(source, candidate);
+                if (bPunchthrough && v == 2) candidate = Trait::punchThroughTransparent(candidate);
+                const uint32_t e = Trait::texelError(source, candidate);
                 // Only a strictly smaller error replaces the best, so ties keep the lower value.
                 if (v == 0 || e < bestError) {
                     bestError = e;
@@ -110,7 +110,7 @@ void QELTC4bppCompressorT<Trait>::decompressQELTCBlock(uint32_t x, uint32_t y, P
             } else if (mode == ePunchthrough) {
                 const uint32_t v = record.punchthroughValues[k];
                 pOut[k] = blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], ModVals_Punchthrough[v]);
-                if (v == 2) pOut[k].alpha = 0;
+                if (v == 2) pOut[k] = Trait::punchThroughTransparent(pOut[k]);
             } else {
                 pOut[k] = Pixel<unsigned char>(255, 0, 0, 255);
             }
@@ -126,13 +126,12 @@ void QELTC4bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1,
             calculateModulations_Standard(x, y);
             calculateModulations_Punchthrough(x, y);
             const Pixel<unsigned char>* pImage = this->m_pSource + (uint64_t(y) * 4) * this->m_uiWidth + uint64_t(x) * 4;
-            uint32_t e0 = 0, e1 = 0;
             decompressQELTCBlock(x, y, decoded, eStandard);
-            this->calculateImageBlockErrorMeanSquared(pImage, decoded, e0);
+            const uint64_t e0 = this->blockModelError(pImage, decoded);
             decompressQELTCBlock(x, y, decoded, ePunchthrough);
-            this->calculateImageBlockErrorMeanSquared(pImage, decoded, e1);
+            const uint64_t e1 = this->blockModelError(pImage, decoded);
             BlockRecord& record = m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x];
-            record.mode = uint32_t(record.u8PunchthroughWeight) * e1 < uint32_t(record.u8StandardWeight) * e0
+            record.mode = uint64_t(record.u8PunchthroughWeight) * e1 < uint64_t(record.u8StandardWeight) * e0
                               ? ePunchthrough
                               : eStandard;
         }
@@ -141,20 +140,25 @@ void QELTC4bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1,
 template <class Trait>
 void QELTC4bppCompressorT<Trait>::optimizeColoursAB(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
 {
-    const float N = 16.0f;
     for (uint32_t y = y0; y < y1; ++y)
         for (uint32_t x = x0; x < x1; ++x) {
             const uint64_t b = uint64_t(y) * this->m_uiBlocksAcross + x;
             const BlockRecord& record = m_pBlocks[b];
             const uint8_t* values = record.mode == ePunchthrough ? record.punchthroughValues : record.standardValues;
+            // Texels whose decoding does not show the colours (transparent punch-through texels
+            // of version 2) tell the fit nothing and are left out.
+            const bool bSkipTransparent = !Trait::bPunchThroughShowsColours && record.mode == ePunchthrough;
             float sumA = 0.0f, sumA2 = 0.0f;
             Pixel<float> sumR, sumAR;
+            uint32_t count = 0;
             for (uint32_t j = 0; j < 4; ++j)
                 for (uint32_t i = 0; i < 4; ++i) {
+                    if (bSkipTransparent && values[4 * j + i] == 2) continue;
                     const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i;
                     this->addRefinementSample(p, pModValsStandard[values[4 * j + i]], sumA, sumA2, sumR, sumAR);
+                    ++count;
                 }
-            this->refineBlockColours(b, N, 32.0f, sumA, sumA2, sumR, sumAR);
+            if (count != 0) this->refineBlockColours(b, float(count), 32.0f, sumA, sumA2, sumR, sumAR);
         }
 }
 

@@ -98,6 +98,21 @@ struct QELTCIIBlockData : QELTCBlockData {
 
     /// @brief Colour A widened; the opaque form when bit 31 is set.
     Pixel<unsigned char> getColourA() const { return unpackColourA((u32ColourData & 0x80000000u) != 0); }
+
+    /// @brief The 8-bit alphas that colours A and B decode with once setColours has written them.
+    /// Both stay 255 in the opaque form. The translucent form keeps the top 3 bits a of each alpha,
+    /// which the decoder widens to 2a for A and to 2a + 1 for B (4 bits, then times 17): there A
+    /// reaches at most 238 and B at least 17.
+    static void decodedAlphas(const Pixel<unsigned char>& colourA, const Pixel<unsigned char>& colourB,
+                              unsigned char& alphaA, unsigned char& alphaB)
+    {
+        if (colourA.alpha == 255 && colourB.alpha == 255) {
+            alphaA = alphaB = 255;
+            return;
+        }
+        alphaA = static_cast<unsigned char>((colourA.alpha >> 5) * 2 * 17);
+        alphaB = static_cast<unsigned char>(((colourB.alpha >> 5) * 2 + 1) * 17);
+    }
 };
 
 /// @brief Stores a block as eight little-endian bytes: the modulation word, then the colour word.

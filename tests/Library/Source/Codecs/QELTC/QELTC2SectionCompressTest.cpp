@@ -70,8 +70,9 @@ TEST(QELTC2SectionCompress, HandBuiltBlockWords)
     std::vector<Px> punch0 = punch;
     punch0[0] = Px(10, 200, 30, 0);
     cases.push_back({"punch-through, pixel 0 transparent", punch0, punchMod ^ 3u, 0x87230723u});
-    // A wholly transparent block: value 2 everywhere, translucent black.
-    cases.push_back({"transparent", Flat(Px(0, 0, 0, 0)), 0xAAAAAAAAu, 0x00000001u});
+    // A wholly transparent block (its own neighbour): value 2 everywhere, opaque black, so that
+    // the interpolation into opaque neighbours stays opaque.
+    cases.push_back({"transparent", Flat(Px(0, 0, 0, 0)), 0xAAAAAAAAu, 0x80000001u});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto words = Encode(c.block, 4, 4);
@@ -101,10 +102,40 @@ TEST(QELTC2SectionCompress, NoHardFlagBesidePunchThroughBlocks)
     const auto words = Encode(img, 8, 4);
     ASSERT_EQ(words.size(), 2u);
     EXPECT_EQ(words[0], std::make_pair(0u, 0xFC007C00u));
-    EXPECT_EQ(words[1], std::make_pair(0xAAAAAAAAu, 0x00000001u));
+    EXPECT_EQ(words[1], std::make_pair(0xAAAAAAAAu, 0x80000001u));
     const std::vector<Px> out = RoundTrip(img, 8, 4);
     for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 4; x < 8; ++x) EXPECT_EQ(out[y * 8 + x].alpha, 0) << x << "," << y;
+        for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(out[y * 8 + x].alpha, x < 4 ? 255 : 0) << x << "," << y;
+}
+
+// A wholly transparent block is written with opaque colours, which its own texels never show
+// (they all take the transparent punch-through value) and which keep the opaque texels of its
+// neighbours opaque; next to translucent texels it keeps translucent colours, which suit them.
+TEST(QELTC2SectionCompress, TransparentBlocksKeepOpaqueNeighboursOpaque)
+{
+    const uint32_t w = 32, h = 32;
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        SCOPED_TRACE(pattern);
+        std::vector<Px> img(size_t(w) * h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint32_t bx = x / 4, by = y / 4;
+                const bool bHole = pattern == 0 ? (bx + by) % 2 == 1 : pattern == 1 ? bx >= 4 : (bx % 3 == 2 && by % 2 == 1);
+                img[size_t(y) * w + x] = bHole ? Px(uint8_t(x * 8), 0, 0, 0)
+                                               : Px(uint8_t(x * 8), uint8_t(y * 8), uint8_t(255 - x * 4), 255);
+            }
+        const std::vector<Px> out = RoundTrip(img, w, h);
+        size_t misses = 0;
+        for (size_t i = 0; i < img.size(); ++i) misses += out[i].alpha != img[i].alpha;
+        EXPECT_EQ(misses, 0u);
+    }
+    // Beside a translucent block the transparent block keeps its translucent words.
+    std::vector<Px> img(8 * 4);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 8; ++x) img[y * 8 + x] = x < 4 ? Px(255, 0, 0, 128) : Px(0, 0, 0, 0);
+    const auto words = Encode(img, 8, 4);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[1], std::make_pair(0xAAAAAAAAu, 0x00000001u));
 }
 
 // Blocks of three or more colours use their principal axis: the darker end is colour A, and the

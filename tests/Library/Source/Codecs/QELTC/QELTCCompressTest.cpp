@@ -272,3 +272,76 @@ TEST(QELTCCompress, BlockWordsOfFlatWhite)
         EXPECT_EQ(colour, c.colour);
     }
 }
+
+namespace {
+
+/// @brief A cut-out picture: a textured opaque blob with wavy edges on a fully transparent ground.
+/// The ground's colour is black, white, or (ground 2) the picture carried on under alpha 0.
+Image CutOut(uint32_t w, uint32_t h, int ground)
+{
+    Image img(size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &img[(size_t(y) * w + x) * 4];
+            const double fx = double(x) / w, fy = double(y) / h, dx = x - w * 0.5, dy = y - h * 0.5;
+            p[0] = static_cast<uint8_t>(128 + 90 * std::sin(fx * 9 + fy * 3) + (x * 7 + y * 3) % 24);
+            p[1] = static_cast<uint8_t>(128 + 90 * std::cos(fx * 4 - fy * 7) + (x * 5 + y * 11) % 24);
+            p[2] = static_cast<uint8_t>(100 + 80 * std::sin((fx + fy) * 13) + (x * 13 + y * 5) % 24);
+            const bool bInside = std::sqrt(dx * dx + dy * dy) < w * (0.33 + 0.06 * std::sin(std::atan2(dy, dx) * 7));
+            p[3] = bInside ? 255 : 0;
+            if (!bInside && ground != 2) p[0] = p[1] = p[2] = ground == 0 ? 0 : 255;
+        }
+    return img;
+}
+
+/// @brief Texels that are fully transparent in the source but not in the decoding, and texels that
+/// are fully opaque in the source but not in the decoding.
+struct AlphaMisses {
+    uint32_t transparent = 0, opaque = 0;
+};
+
+/// @brief Counts the alpha misses of a decoding against its binary-alpha source.
+AlphaMisses CountAlphaMisses(const Image& source, const Image& decoded)
+{
+    AlphaMisses misses;
+    for (size_t i = 3; i < source.size(); i += 4) {
+        if (source[i] == 0 && decoded[i] != 0) ++misses.transparent;
+        if (source[i] == 255 && decoded[i] != 255) ++misses.opaque;
+    }
+    return misses;
+}
+
+} // namespace
+
+// Binary alpha through every block-compressor path: version 2 keeps fully transparent texels
+// transparent at least as well as version 1 at the same rate and quality, and nearly all of them;
+// where both versions use the class compressors it also keeps fully opaque texels opaque as well.
+TEST(QELTCCompress, BinaryAlphaRoundTripsAtLeastAsWellAsVersion1)
+{
+    const uint32_t w = 128, h = 128;
+    struct Case {
+        bool b2bpp;
+        uint32_t quality;
+    };
+    const Case cases[] = {{true, 0}, {true, 1}, {false, 0}, {false, 1}};
+    for (int ground = 0; ground < 3; ++ground) {
+        const Image img = CutOut(w, h, ground);
+        uint32_t transparent = 0;
+        for (size_t i = 3; i < img.size(); i += 4) transparent += img[i] == 0;
+        ASSERT_GT(transparent, w * h / 4);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "ground " << ground << (c.b2bpp ? " 2bpp" : " 4bpp") << " quality "
+                                            << c.quality);
+            const Format v1{"v1", c.b2bpp, 0}, v2{"v2", c.b2bpp, 1};
+            uint32_t count = 0;
+            const AlphaMisses m1 = CountAlphaMisses(img, Decode(Encode(img, w, h, v1, c.quality, &count), w, h, v1));
+            const AlphaMisses m2 = CountAlphaMisses(img, Decode(Encode(img, w, h, v2, c.quality, &count), w, h, v2));
+            EXPECT_LE(m2.transparent, m1.transparent);
+            EXPECT_LE(m2.transparent, transparent / 25);
+            // Version 2 at 4 bpp and quality 0 is the fastest encoder, not a class compressor.
+            if (c.b2bpp || c.quality != 0) {
+                EXPECT_LE(m2.opaque, m1.opaque);
+            }
+        }
+    }
+}

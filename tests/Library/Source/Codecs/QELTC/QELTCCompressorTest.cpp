@@ -410,3 +410,41 @@ TEST(QELTC2bppCompressor, DirectTiesTakeColourB)
     EXPECT_EQ(c.m_pBlocks[0].directValues[0], 3);
     EXPECT_EQ(c.m_pBlocks[0].directValues[1], 0);
 }
+
+// The version-2 model: a transparent punch-through texel decodes as (0, 0, 0, 0) whatever the
+// colours, so it is modelled so and left out of the refinement; a block of only such texels keeps
+// its colours. An alpha miss on a fully transparent or opaque source texel weighs 900 times its
+// square, as in the optimising compressor, so a transparent texel takes the transparent colour A
+// over a colour B of the right red, green and blue but alpha 17.
+TEST(QELTCII4bppCompressor, ModelOfVersion2Words)
+{
+    const std::vector<Px> img(16, Px(0, 0, 0, 0));
+    QELTCII4bppCompressor comp(img.data(), 4, 4);
+    ASSERT_TRUE(comp.isValid());
+    comp.m_pColoursA[0] = Px(80, 80, 80, 255);
+    comp.m_pColoursB[0] = Px(160, 160, 160, 255);
+    comp.interpolateColoursAB();
+    auto& record = comp.m_pBlocks[0];
+    record.mode = QELTCII4bppCompressor::ePunchthrough;
+    for (int k = 0; k < 16; ++k) record.punchthroughValues[k] = 2;
+    Px decoded[16];
+    comp.decompressQELTCBlock(0, 0, decoded, QELTCII4bppCompressor::ePunchthrough);
+    for (const Px& p : decoded) EXPECT_EQ(p, Px(0, 0, 0, 0));
+    comp.optimizeColoursAB();
+    EXPECT_EQ(comp.m_pColoursA[0], Px(80, 80, 80, 255));
+    EXPECT_EQ(comp.m_pColoursB[0], Px(160, 160, 160, 255));
+
+    const Px source(200, 200, 200, 0);
+    EXPECT_EQ(QELTCVersion2Trait::texelError(source, Px(190, 200, 200, 0)), 100u);
+    EXPECT_EQ(QELTCVersion2Trait::texelError(source, Px(200, 200, 200, 17)), 900u * 289u);
+    EXPECT_EQ(QELTCVersion2Trait::texelError(Px(0, 0, 0, 100), Px(0, 0, 0, 117)), 289u);
+    EXPECT_EQ(QELTCVersion1Trait::texelError(source, Px(200, 200, 200, 17)), 289u);
+    // Both colours transparent: the model shows B with the alpha 17 its word decodes with.
+    std::vector<Px> ground(32, Px(200, 200, 200, 0));
+    QELTCII2bppCompressor two(ground.data(), 8, 4);
+    ASSERT_TRUE(two.isValid());
+    two.preprocess(false);
+    EXPECT_EQ(two.m_pInterpolatedA[0].alpha, 0);
+    EXPECT_EQ(two.m_pInterpolatedB[0].alpha, 17);
+    for (int k = 0; k < 32; ++k) EXPECT_EQ(two.m_pBlocks[0].directValues[k], 0) << k;
+}

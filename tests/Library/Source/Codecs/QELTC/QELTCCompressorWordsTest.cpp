@@ -396,3 +396,50 @@ TEST(QELTCCompressorWords, DriverPassOrder)
                   (RunPasses<QELTCVersion2Trait, QELTC2bppCompressorT>(img, 32, 32, passes, true)));
     }
 }
+
+// The alphas that the version-2 compressors model for a pair of colours are the alphas the decoder
+// shows for the word that setColours writes: a one-block picture (its own neighbour everywhere)
+// whose values are all 0 shows colour A, all 3 colour B.
+TEST(QELTCCompressorWords, Version2ModelledAlphasAreTheDecodedAlphas)
+{
+    const int alphas[][2] = {{255, 255}, {255, 0}, {0, 255}, {0, 0}, {128, 200}, {31, 32}, {254, 255}, {255, 254}};
+    for (const auto& pair : alphas) {
+        SCOPED_TRACE(testing::Message() << pair[0] << ", " << pair[1]);
+        const Px a(200, 100, 50, uint8_t(pair[0])), b(40, 220, 160, uint8_t(pair[1]));
+        unsigned char alphaA = 0, alphaB = 0;
+        QELTCIIBlockData::decodedAlphas(a, b, alphaA, alphaB);
+        for (uint32_t modulation : {0x00000000u, 0xFFFFFFFFu}) {
+            QELTCIIBlockData block;
+            block.u32ModulationData = modulation;
+            block.u32ColourData = 0;
+            block.setColours(a, b);
+            uint8_t data[8];
+            QELTCStoreBlockData(data, block);
+            std::vector<Px> out(16);
+            ASSERT_EQ(QELTCDecompress(data, out.data(), 4, 4, false, 1), 64u);
+            EXPECT_EQ(out[5].alpha, modulation == 0 ? alphaA : alphaB);
+        }
+    }
+    // The version-2 colour order swaps A and B when the word then decodes their alphas strictly
+    // nearer: a fully opaque A with a fully transparent B (exact once swapped: 0 and 255), or an
+    // opaque A with a translucent B (238 and 221 for 255 and 200; 204 and 255 once swapped). The
+    // order chosen by luminance stays otherwise, and always in version 1.
+    struct Order {
+        int alphaA, alphaB;
+        bool bSwapped;
+    };
+    const Order orders[] = {{255, 0, true},    {255, 200, true}, {0, 255, false},
+                            {255, 255, false}, {0, 0, false},    {200, 100, false}};
+    for (const Order& o : orders) {
+        SCOPED_TRACE(testing::Message() << "order " << o.alphaA << ", " << o.alphaB);
+        Px a(10, 20, 30, uint8_t(o.alphaA)), b(200, 210, 220, uint8_t(o.alphaB));
+        const Px a0 = a, b0 = b;
+        QELTCVersion2Trait::orderColours(a, b);
+        EXPECT_EQ(a, o.bSwapped ? b0 : a0);
+        EXPECT_EQ(b, o.bSwapped ? a0 : b0);
+        Px c = a0, d = b0;
+        QELTCVersion1Trait::orderColours(c, d);
+        EXPECT_EQ(c, a0);
+        EXPECT_EQ(d, b0);
+    }
+}
