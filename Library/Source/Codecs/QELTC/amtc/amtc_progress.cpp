@@ -26,8 +26,10 @@ int QELTCInitProgressStruct(QELTCProgressStruct** record)
 {
     if (!record) return 1;
     *record = nullptr;
+    // Without memory there is no record: the pointer stays null, which is what callers test (the
+    // progress record is optional, so this is not a failure of the call).
     QELTCProgressStruct* made = static_cast<QELTCProgressStruct*>(std::calloc(1, sizeof(QELTCProgressStruct)));
-    if (!made) return 1;
+    if (!made) return 0;
     const int error = pthread_mutex_init(&made->Mutex, nullptr);
     if (error != 0) {
         reportMutexFailure("init mutex", 1944, error);

@@ -13,8 +13,9 @@ struct QELTCProgressStruct {
     pthread_mutex_t Mutex;
 };
 
-/// @brief Allocates a zeroed record with its mutex into *record (null when that fails); 0 when
-/// the record was made, 1 when it could not be.
+/// @brief Allocates a zeroed record with its mutex into *record; 0, with *record null when memory
+/// ran out. 1 when there is nowhere to store the record or its mutex could not be made (*record
+/// then null too).
 int QELTCInitProgressStruct(QELTCProgressStruct** record);
 /// @brief Fraction of the work done, 0 to 1 (0 for a null record or a failed lock).
 float QELTCGetProgress(QELTCProgressStruct* record);
