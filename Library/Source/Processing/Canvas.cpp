@@ -118,9 +118,10 @@ bool CreateResizedTopLevel(const CQELTexture& texture, uint32_t width, uint32_t 
     header.setHeight(height);
     header.setDepth(depth);
     header.setNumMIPLevels(1);
-    // The whole new level must fit the 32-bit data size the texture stores.
+    // The whole new level must fit the 32-bit data size the texture stores; only a texture without
+    // array members or faces has none.
     const uint64_t newSize = header.getDataSize64(-1, true, true);
-    if (newSize == 0 || newSize > 0xFFFFFFFFull)
+    if ((newSize == 0 && !holdsNoImages(header)) || newSize > 0xFFFFFFFFull)
         return false;
 
     uint32_t borderX = 0, borderY = 0, borderZ = 0;

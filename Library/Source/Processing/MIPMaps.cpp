@@ -96,8 +96,9 @@ bool GenerateMIPMaps(CQELTexture& texture, EResizeMode mode, unsigned levels)
     header.setNumMIPLevels(levels);
     // The whole chain must fit the 32-bit sizes a texture stores; a huge level count of 1 x 1 x 1
     // levels is refused here instead of wrapping.
+    // A texture without array members or faces has no level to make, and takes the new level count.
     const uint64_t newSize = header.getDataSize64(-1, true, true);
-    if (newSize == 0 || newSize > 0xFFFFFFFFull)
+    if ((newSize == 0 && !holdsNoImages(header)) || newSize > 0xFFFFFFFFull)
         return false;
     CQELTexture chain(header);
     if (chain.getTextureDataSize() != newSize)

@@ -131,8 +131,11 @@ bool GenerateNormalMap(CQELTexture& texture, float scale, CQELTString order)
 {
     if (!isStandardPixelType(texture.getPixelType(), texture.getChannelType()) || scale == 0.0f)
         return false;
+    // A texture without images has no height to read: it still becomes a float texture with the
+    // bump-map block, and the result is false.
+    const bool noImages = holdsNoImages(texture);
     const uint64_t sourceSize = texture.getDataSize64(-1, true, true);
-    if (sourceSize == 0 || texture.getTextureDataSize() != sourceSize)
+    if (!noImages && (sourceSize == 0 || texture.getTextureDataSize() != sourceSize))
         return false;
     const CQELTString lowered = lowerCased(order);
     const char* loweredText = lowered.c_str() != nullptr ? lowered.c_str() : "";
@@ -142,7 +145,7 @@ bool GenerateNormalMap(CQELTexture& texture, float scale, CQELTString order)
     header.setChannelType(eQELTVarTypeSignedFloat);
     // The float result is up to four times the source; its size must fit the 32-bit data size.
     const uint64_t resultSize = header.getDataSize64(-1, true, true);
-    if (resultSize == 0 || resultSize > 0xFFFFFFFFull)
+    if ((resultSize == 0 && !noImages) || resultSize > 0xFFFFFFFFull)
         return false;
     CQELTexture result(header);
     if (result.getTextureDataSize() != resultSize)

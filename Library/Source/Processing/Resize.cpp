@@ -126,7 +126,9 @@ bool Resize(CQELTexture& texture, const unsigned& width, const unsigned& height,
         return false;
 
     // Any member or face that cannot be resampled makes the whole resize fail, so the caller never
-    // receives a texture with levels left unwritten.
+    // receives a texture with levels left unwritten. A texture without array members or faces is
+    // still replaced by its resized header, and the result is false: no image was resampled.
+    const bool resampled = !holdsNoImages(resized);
     for (uint32_t member = 0; member < resized.getNumArrayMembers(); ++member)
         for (uint32_t face = 0; face < resized.getNumFaces(); ++face) {
             uint8_t* source = texture.getDataPtr(0, member, face);
@@ -141,7 +143,7 @@ bool Resize(CQELTexture& texture, const unsigned& width, const unsigned& height,
         }
 
     texture = std::move(resized);
-    return true;
+    return resampled;
 }
 
 } // namespace qeltexture

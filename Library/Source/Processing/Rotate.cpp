@@ -88,7 +88,10 @@ bool Rotate90(CQELTexture& texture, EQELTAxis axis, bool direction)
 {
     if (!isStandardPixelType(texture.getPixelType(), texture.getChannelType()) || axis > eQELTAxisZ)
         return false;
-    if (!hasData(texture))
+    // A texture without images has nothing to turn: its header is still turned and the result is
+    // false, the last turn made being none.
+    const bool noImages = holdsNoImages(texture);
+    if (!noImages && !hasData(texture))
         return false;
     const uint32_t W = texture.getWidth(0), H = texture.getHeight(0), D = texture.getDepth(0);
     CQELTextureHeader header(texture.getHeader());
@@ -103,7 +106,7 @@ bool Rotate90(CQELTexture& texture, EQELTAxis axis, bool direction)
         header.setHeight(W);
     }
     CQELTexture result(header);
-    if (!hasData(result))
+    if (!noImages && !hasData(result))
         return false;
 
     const bool last = forEachStandardImage(texture, [&](auto* image, const ImageSite& site) {
@@ -164,7 +167,10 @@ bool Border(CQELTexture& texture, unsigned borderX, unsigned borderY, unsigned b
         return false;
     if (borderX == 0 && borderY == 0 && borderZ == 0)
         return true;
-    if (!hasData(texture))
+    // Without array members or faces there is no image to border: the texture still takes the
+    // bordered header and the border block, and the result is false.
+    const bool noImages = texture.getNumArrayMembers() == 0 || texture.getNumFaces() == 0;
+    if (!noImages && !hasData(texture))
         return false;
     const uint32_t W = texture.getWidth(0), H = texture.getHeight(0), D = texture.getDepth(0);
     const uint64_t newWidth = W + 2ull * borderX;
@@ -179,10 +185,10 @@ bool Border(CQELTexture& texture, unsigned borderX, unsigned borderY, unsigned b
     header.setNumMIPLevels(1);
     // The bordered size must fit the texture's 32-bit data size (checked in 64 bits).
     const uint64_t newSize = header.getDataSize64(-1, true, true);
-    if (newSize == 0 || newSize > 0xFFFFFFFFull)
+    if ((newSize == 0 && !noImages) || newSize > 0xFFFFFFFFull)
         return false;
     CQELTexture result(header);
-    if (!hasData(result))
+    if (!noImages && !hasData(result))
         return false;
 
     bool last = false;

@@ -94,6 +94,15 @@ inline bool withStandardTexels(EQELTVariableType channelType, uint8_t* data, Act
     }
 }
 
+/// @brief True when a texture or header describes no image at all (no array member, face or MIP
+/// level): whole-texture operations then have no texel to visit, and still change the header as
+/// they would for a texture with images.
+template <typename Header>
+inline bool holdsNoImages(const Header& header)
+{
+    return header.getNumArrayMembers() == 0 || header.getNumFaces() == 0 || header.getNumMIPLevels() == 0;
+}
+
 /// Where one image of a texture lies: its MIP level, array member and face, and its dimensions.
 struct ImageSite {
     uint32_t level;

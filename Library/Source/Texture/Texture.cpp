@@ -49,6 +49,12 @@ CQELTexture::CQELTexture() : m_stDataSize(0), m_pTextureData(nullptr) {}
 CQELTexture::CQELTexture(const CQELTextureHeader& sHeader, const void* pData)
     : CQELTextureHeader(sHeader), m_stDataSize(0), m_pTextureData(nullptr)
 {
+    // A header that describes no data (no array member, face or MIP level, or no pixel format)
+    // still gets its buffer, of no bytes; the data size 0 tells that it holds nothing.
+    if (getDataSize64(-1, true, true) == 0) {
+        m_pTextureData = new (std::nothrow) uint8_t[0];
+        return;
+    }
     if (allocateTextureData() && pData)
         memcpy(m_pTextureData, pData, static_cast<size_t>(m_stDataSize));
 }

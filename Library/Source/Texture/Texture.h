@@ -18,7 +18,8 @@ public:
     /// @brief A texture without data: the default header, data size 0.
     CQELTexture();
     /// @brief A deep copy of the header with a zero-filled buffer of its total data size, filled from
-    /// pData when it is not null; a header whose total size does not fit 32 bits gives no data.
+    /// pData when it is not null; a header whose total size is 0 gets a buffer of no bytes, one whose
+    /// total size does not fit 32 bits gives no data.
     CQELTexture(const CQELTextureHeader& sHeader, const void* pData = nullptr);
     /// @brief Loads a file with the reader its extension selects (KTX, DDS, ASTC, else the native
     /// container); a file that cannot be read gives a texture of data size 0.
@@ -79,8 +80,9 @@ protected:
     bool privateLoadQELFile(FILE* pFile);
     /// @brief Reads a native container file image from memory.
     bool privateLoadQELFromMemory(const void* pTexture, uint64_t textureSize);
-    /// @brief Reads a native container (versions 1, 2 and 3) from the start of a bounded reader.
-    bool privateLoadQEL(QELTByteReader& reader);
+    /// @brief Reads a native container (versions 1, 2 and 3) from the start of a bounded reader;
+    /// bFromMemory selects the metadata rule of a file image in memory (see TextureQEL.cpp).
+    bool privateLoadQEL(QELTByteReader& reader, bool bFromMemory);
     /// @brief Writes a version-3 native container to an open stream.
     bool privateSaveQELFile(FILE* pFile) const;
     /// @brief Writes a legacy version-2 native container to an open stream.

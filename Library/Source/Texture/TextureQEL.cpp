@@ -54,7 +54,7 @@ void readLegacyFields(QELTByteReader& reader, QELTextureHeaderV1& header)
 
 } // namespace
 
-bool CQELTexture::privateLoadQEL(QELTByteReader& reader)
+bool CQELTexture::privateLoadQEL(QELTByteReader& reader, bool bFromMemory)
 {
     if (!reader.ok() || reader.remaining() < 4)
         return false;
@@ -102,8 +102,10 @@ bool CQELTexture::privateLoadQEL(QELTByteReader& reader)
     m_sHeader = record;
     m_MetaData.Clear();
 
-    // Blocks while the bytes taken stay below the declared metadata size; a block that would end
-    // beyond it is not taken and ends the loop.
+    // Blocks while the bytes taken stay below the declared metadata size. Read from a file, a block
+    // that would end beyond that size is not taken and ends the loop. A file image in memory takes
+    // blocks until they cover at least that size, so such a block is taken too and its data comes
+    // after it; every block must still lie inside the image.
     uint64_t taken = 0;
     uint32_t blocks = 0;
     while (taken < declaredMetaData) {
@@ -115,7 +117,7 @@ bool CQELTexture::privateLoadQEL(QELTByteReader& reader)
         const uint32_t size = reader.readU32();
         if (!reader.ok() || size > reader.remaining())
             return false;
-        if (12ull + size > declaredMetaData - taken)
+        if (12ull + size > declaredMetaData - taken && !bFromMemory)
             break;
         if (size) {
             block.Data = new (std::nothrow) uint8_t[size];
@@ -142,7 +144,7 @@ bool CQELTexture::privateLoadQELFile(FILE* pFile)
     if (!pFile || fseek(pFile, 0, SEEK_SET) != 0)
         return false;
     QELTByteReader reader(pFile);
-    return privateLoadQEL(reader);
+    return privateLoadQEL(reader, false);
 }
 
 bool CQELTexture::privateLoadQELFromMemory(const void* pTexture, uint64_t textureSize)
@@ -150,7 +152,7 @@ bool CQELTexture::privateLoadQELFromMemory(const void* pTexture, uint64_t textur
     if (!pTexture)
         return false;
     QELTByteReader reader(pTexture, textureSize);
-    return privateLoadQEL(reader);
+    return privateLoadQEL(reader, true);
 }
 
 bool CQELTexture::privateSaveQELFile(FILE* pFile) const

@@ -203,7 +203,6 @@ TEST(MIPMapsTest, RefusedCalls)
         // Billions of 1 x 1 levels do not fit 32 bits of data: refused, not wrapped.
         {"huge level count", makeStandardTexture<unsigned char>(2, 2), eResizeNearest, 0xFFFFFFFEu},
         {"level count past 4 GiB", makeStandardTexture<float>(1, 1), eResizeNearest, 0x10000001u},
-        {"no data", makeStandardTexture<unsigned char>(4, 4, 1, 1, 0), eResizeNearest, 0xFFFFFFFFu},
     };
     for (Case& c : cases) {
         const CQELTexture before(c.texture);

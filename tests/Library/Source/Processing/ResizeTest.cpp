@@ -249,8 +249,6 @@ TEST(ResizeTest, RefusedRequests)
         // 2^32 x 2^32 texels wrap in 32 bits; refused before anything is allocated.
         {"overflowing size", numbered(4, 4), 0xFFFFFFFFu, 0xFFFFFFFFu, 1, eResizeNearest},
         {"size past 4 GiB", numbered(4, 4), 65536, 16385, 1, eResizeNearest},
-        // A texture without data has nothing to resample.
-        {"no data", makeStandardTexture<unsigned char>(4, 4, 1, 1, 0, 1), 2, 2, 1, eResizeLinear},
     };
     for (Case& c : cases) {
         const CQELTexture before(c.texture);

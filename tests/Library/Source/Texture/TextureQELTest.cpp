@@ -63,9 +63,8 @@ Bytes orientedFile()
     return file;
 }
 
-/// @brief Runs the native reader over a file image in memory and through a file on disk, and checks
-/// that both agree; returns the texture read from disk.
-CQELTexture loadBoth(const Bytes& file)
+/// @brief Runs the native reader through a file on disk holding the bytes.
+CQELTexture loadFile(const Bytes& file)
 {
     char name[] = "/tmp/brindle_qel_XXXXXX";
     const int fd = mkstemp(name);
@@ -76,6 +75,14 @@ CQELTexture loadBoth(const Bytes& file)
     close(fd);
     CQELTexture fromFile(name);
     unlink(name);
+    return fromFile;
+}
+
+/// @brief Runs the native reader over a file image in memory and through a file on disk, and checks
+/// that both agree; returns the texture read from disk.
+CQELTexture loadBoth(const Bytes& file)
+{
+    CQELTexture fromFile = loadFile(file);
     const CQELTexture fromMemory(file.empty() ? nullptr : file.data(), file.size());
     EXPECT_EQ(fromFile.getTextureDataSize(), fromMemory.getTextureDataSize());
     if (fromFile.getTextureDataSize() == fromMemory.getTextureDataSize() && fromFile.getTextureDataSize()) {
@@ -175,17 +182,41 @@ TEST(TextureQEL, RoundTripKeepsHeaderMetaDataAndData)
 
 TEST(TextureQEL, MetaDataEdgeCases)
 {
-    // The declared metadata size is smaller than the first block: it is not taken and the data
-    // starts at offset 52.
+    // The declared metadata size is smaller than the first block. Read from a file, the block is
+    // not taken and the data starts at offset 52. A file image in memory takes the block and its
+    // data follows the block; an image that ends inside that data is refused.
     Bytes small = headerV3(QELStandard8PixelType.PixelTypeID, 2, 2, 10);
     putBlock(small, 0x034C4551, 3, {0, 2, 0});
-    small.push_back(0xEE);
-    ASSERT_EQ(52u + 16u, small.size());
-    const CQELTexture notTaken = loadBoth(small);
+    putCounting(small, 16);
+    ASSERT_EQ(52u + 15u + 16u, small.size());
+    const CQELTexture notTaken = loadFile(small);
     ASSERT_EQ(16u, notTaken.getTextureDataSize());
     EXPECT_EQ(0u, notTaken.getMetaDataSize());
     EXPECT_FALSE(notTaken.hasMetaData(0x034C4551, 3));
     EXPECT_EQ(0, memcmp(small.data() + 52, notTaken.getDataPtr(), 16));
+    const CQELTexture taken(small.data(), small.size());
+    ASSERT_EQ(16u, taken.getTextureDataSize());
+    EXPECT_EQ(15u, taken.getMetaDataSize());
+    EXPECT_EQ(2, taken.getOrientation(eQELTAxisY));
+    EXPECT_EQ(0, memcmp(small.data() + 67, taken.getDataPtr(), 16));
+    const CQELTexture cut(small.data(), 52 + 16);
+    EXPECT_EQ(0u, cut.getTextureDataSize());
+    EXPECT_EQ(16u, loadFile(Bytes(small.begin(), small.begin() + 52 + 16)).getTextureDataSize());
+    // Blocks are taken until they cover the declared size; one that ends past the image is refused.
+    Bytes twoBlocks = headerV3(QELStandard8PixelType.PixelTypeID, 2, 2, 16);
+    putBlock(twoBlocks, 0x034C4551, 5, {});
+    putBlock(twoBlocks, 0x034C4551, 3, {0, 2, 0});
+    putCounting(twoBlocks, 16);
+    const CQELTexture both(twoBlocks.data(), twoBlocks.size());
+    ASSERT_EQ(16u, both.getTextureDataSize());
+    EXPECT_EQ(27u, both.getMetaDataSize());
+    EXPECT_EQ(0, memcmp(twoBlocks.data() + 79, both.getDataPtr(), 16));
+    Bytes pastTheEnd = headerV3(QELStandard8PixelType.PixelTypeID, 2, 2, 10);
+    put32(pastTheEnd, 0x034C4551);
+    put32(pastTheEnd, 3);
+    put32(pastTheEnd, 1000);
+    putCounting(pastTheEnd, 16);
+    EXPECT_EQ(0u, CQELTexture(pastTheEnd.data(), pastTheEnd.size()).getTextureDataSize());
 
     // A padding block of size 0 is present without data.
     Bytes padded = headerV3(QELStandard8PixelType.PixelTypeID, 2, 2, 12);

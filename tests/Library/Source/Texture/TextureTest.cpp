@@ -110,12 +110,23 @@ TEST(Texture, ConstructionCopyAndAssignmentAreDeep)
     const CQELTexture copyOfEmpty(empty);
     EXPECT_EQ(0u, copyOfEmpty.getTextureDataSize());
 
-    // A header whose data does not fit 32 bits, or has no size, gives no data.
+    // A header whose data does not fit 32 bits gives no data.
     const CQELTexture huge(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 65536, 65536), pixels);
     EXPECT_EQ(0u, huge.getTextureDataSize());
     EXPECT_EQ(nullptr, huge.getDataPtr());
+    // A header whose total data size is 0 gets a buffer of no bytes: data size 0, and the start of
+    // its one image (of no bytes) is that buffer; copies keep one too. Without array members there
+    // is no image to address.
     const CQELTexture noFormat(CQELTextureHeader(), pixels);
     EXPECT_EQ(0u, noFormat.getTextureDataSize());
+    EXPECT_NE(nullptr, noFormat.getDataPtr(0, 0, 0));
+    const CQELTexture copyOfNoFormat(noFormat);
+    EXPECT_EQ(0u, copyOfNoFormat.getTextureDataSize());
+    EXPECT_NE(nullptr, copyOfNoFormat.getDataPtr(0, 0, 0));
+    const CQELTexture noMembers(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2, 1, 1, 0));
+    EXPECT_EQ(0u, noMembers.getTextureDataSize());
+    EXPECT_EQ(nullptr, noMembers.getDataPtr(0, 0, 0));
+    EXPECT_FALSE(noMembers.saveFile("/nonexistent-dir/never.qel"));
 }
 
 TEST(Texture, MovesAndAdoptionHandOverTheBuffer)

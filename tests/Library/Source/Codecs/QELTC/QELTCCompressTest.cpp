@@ -103,7 +103,6 @@ TEST(QELTCCompress, SizesAndRefusals)
     EXPECT_EQ(qeltexture::QELTCCompress(img.data(), out.data(), 8, 8, false, false, 2, 0), 0u);
 }
 
-// No optimising compressor is built: the qualities that select it report failure.
 // Quality 2 and above run the optimising compressor: it decodes no worse than the block
 // compressors (within half a decibel), and an unaligned output gets the same bytes.
 TEST(QELTCCompress, OptimisingQualitiesEncodeAtLeastAsWellAsTheBlockCompressors)
@@ -122,6 +121,21 @@ TEST(QELTCCompress, OptimisingQualitiesEncodeAtLeastAsWellAsTheBlockCompressors)
                   count);
         EXPECT_EQ(Image(unaligned.begin() + 1, unaligned.end()), optimised) << f.name;
     }
+}
+
+// Qualities past the optimising compressor's last level act as that level, also those whose level
+// (quality - 2) does not fit 8 bits: quality 258 is the best level, not the fastest.
+TEST(QELTCCompress, QualitiesPastTheLastLevelActAsTheLast)
+{
+    const Image img = Picture(8, 8, true);
+    uint32_t count = 0;
+    const Image best = Encode(img, 8, 8, kV2_4, 8, &count);
+    ASSERT_EQ(count, best.size());
+    for (uint32_t quality : {9u, 258u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(quality);
+        EXPECT_EQ(Encode(img, 8, 8, kV2_4, quality, &count), best);
+    }
+    EXPECT_NE(Encode(img, 8, 8, kV2_4, 2, &count), best);
 }
 
 // Round trips through the decoder keep a PSNR floor per format and quality; results are deterministic
