@@ -5,7 +5,7 @@
 
 #include "Compare/StringTable.h"
 
-class CCompareStrings : public qelcompare::CTextTable<CCompareStrings, 64> {
+class CCompareStrings : public qelcompare::CTextTable<CCompareStrings, 66> {
 public:
     /// The text numbers, in table order.
     enum EStringVals : int32_t {
@@ -73,7 +73,9 @@ public:
         eToleranceDiffSyntax,
         eMoreParameters,
         eUnableToDecode,
-        eNumStrings                // 64
+        eCanvasTooLarge,           // 64
+        eCanvasNotMade,
+        eNumStrings                // 66
     };
 
     /// @brief The text of number n in the current language, filling the table on first use.
@@ -82,4 +84,4 @@ public:
     static void Initialise(ELanguages language);
 };
 
-static_assert(CCompareStrings::eNumStrings == 64, "the table holds every text number");
+static_assert(CCompareStrings::eNumStrings == 66, "the table holds every text number");

@@ -16,6 +16,9 @@ namespace {
 
 typedef CQELTArray<CQELTString> StringArray;
 
+/// Most texels of the common canvas, the image codecs' own limit (2^28).
+constexpr uint64_t kMaxCanvasTexels = 268435456ull;
+
 /// @brief True when the option was given.
 bool found(const QELCommandLineParser& parser, const char* key)
 {
@@ -97,21 +100,41 @@ void writeLog(FILE* stream, const StringArray& log, const char* lineBreaks)
 
 } // namespace
 
-bool prepareTextures(CQELTexture& first, CQELTexture& second, bool* decoded)
+EPreparation prepareTextures(CQELTexture& first, CQELTexture& second, const char* const paths[2], StringArray& log)
 {
-    CTextureLoader loader;
-    const bool firstDecoded = loader.TidyTexture(first);
-    const bool secondDecoded = loader.TidyTexture(second);
-    if (decoded != nullptr) {
-        decoded[0] = firstDecoded;
-        decoded[1] = secondDecoded;
-    }
+    CQELTexture* const textures[2] = {&first, &second};
     const uint32_t width = first.getWidth(0) > second.getWidth(0) ? first.getWidth(0) : second.getWidth(0);
     const uint32_t height = first.getHeight(0) > second.getHeight(0) ? first.getHeight(0) : second.getHeight(0);
     const uint32_t depth = first.getDepth(0) > second.getDepth(0) ? first.getDepth(0) : second.getDepth(0);
-    const bool firstResized = ResizeCanvas(first, width, height, depth, 0, 0, 0);
-    const bool secondResized = ResizeCanvas(second, width, height, depth, 0, 0, 0);
-    return firstResized && secondResized && firstDecoded && secondDecoded;
+    // The conversion keeps every size, so the common canvas is known before anything is converted
+    // or allocated; one beyond the image codecs' own limit is refused at once.
+    if (uint64_t(width) * height * depth > kMaxCanvasTexels) {
+        log.Append(QELTStringFromFormattedStr(CCompareStrings::CStrText(CCompareStrings::eCanvasTooLarge), width,
+                                              height, depth));
+        return eCanvasTooLarge;
+    }
+
+    CTextureLoader loader;
+    bool decoded[2];
+    for (int i = 0; i < 2; ++i) {
+        decoded[i] = loader.TidyTexture(*textures[i]);
+        if (!decoded[i])
+            log.Append(QELTStringFromFormattedStr(CCompareStrings::CStrText(CCompareStrings::eUnableToDecode),
+                                                  paths[i]));
+    }
+    bool resized[2];
+    for (int i = 0; i < 2; ++i) {
+        resized[i] = ResizeCanvas(*textures[i], width, height, depth, 0, 0, 0);
+        // A texture that did not become 8-bit RGBA has had its line already; any other texture
+        // fails here only when the canvas of all its surfaces cannot be allocated.
+        if (!resized[i] && decoded[i]) {
+            // A texture's data size is 32-bit, so an 8-bit RGBA texture holds fewer than 2^32 surfaces.
+            const uint64_t surfaces = uint64_t(textures[i]->getNumArrayMembers()) * textures[i]->getNumFaces();
+            log.Append(QELTStringFromFormattedStr(CCompareStrings::CStrText(CCompareStrings::eCanvasNotMade), width,
+                                                  height, depth, static_cast<uint32_t>(surfaces), paths[i]));
+        }
+    }
+    return resized[0] && resized[1] && decoded[0] && decoded[1] ? ePrepared : eNotPrepared;
 }
 
 bool runCommands(QELCommandLineParser& parser, StringArray& log, StringArray& results)
@@ -136,12 +159,17 @@ bool runCommands(QELCommandLineParser& parser, StringArray& log, StringArray& re
         }
     }
     if (r) {
-        bool decoded[2] = {true, true};
-        r = prepareTextures(*inputs[0], *inputs[1], decoded);
-        for (int i = 0; i < 2; ++i)
-            if (!decoded[i])
-                log.Append(QELTStringFromFormattedStr(CCompareStrings::CStrText(CCompareStrings::eUnableToDecode),
-                                                      firstParameter(parser, commandLineArguments[i].key).c_str()));
+        const CQELTString paths[2] = {firstParameter(parser, commandLineArguments[0].key),
+                                      firstParameter(parser, commandLineArguments[1].key)};
+        const char* const pathTexts[2] = {paths[0].c_str(), paths[1].c_str()};
+        const EPreparation prepared = prepareTextures(*inputs[0], *inputs[1], pathTexts, log);
+        // Inputs too large to compare end the run at once: no metric, no difference image.
+        if (prepared == eCanvasTooLarge) {
+            if (found(parser, "silent"))
+                log.SetSize(0);
+            return false;
+        }
+        r = prepared == ePrepared;
     }
 
     for (std::optional<CQELTexture>& input : inputs)

@@ -12,10 +12,20 @@
 bool runCommands(QELCommandLineParser& parser, qeltexture::CQELTArray<qeltexture::CQELTString>& log,
                  qeltexture::CQELTArray<qeltexture::CQELTString>& results);
 
+/// Outcome of preparing the two inputs.
+enum EPreparation {
+    ePrepared,       ///< both decoded and both placed on the common canvas
+    eNotPrepared,    ///< an input did not decode or its canvas could not be made (each said in the log)
+    eCanvasTooLarge  ///< the common canvas holds more than 2^28 texels; nothing was converted
+};
+
 /// @brief Converts both textures to linear RGBA8 with the orientation undone and grows both to
-/// the larger width, height and depth; true when both decoded and both canvases were made.
-/// decoded, when given, receives for each input whether its pixel format was decoded.
-bool prepareTextures(qeltexture::CQELTexture& first, qeltexture::CQELTexture& second, bool* decoded = nullptr);
+/// the larger width, height and depth. Every failure appends one "Error:" line to the log, naming
+/// the input by its path (paths[0] for first, paths[1] for second): an input whose pixel format
+/// did not decode, a canvas that could not be made, or a common canvas of more than 2^28 texels,
+/// which is refused before either texture is touched.
+EPreparation prepareTextures(qeltexture::CQELTexture& first, qeltexture::CQELTexture& second,
+                             const char* const paths[2], qeltexture::CQELTArray<qeltexture::CQELTString>& log);
 
 /// @brief The whole run: parses the arguments, runs the commands, prints the log to err and, on
 /// success, the results to out; the exit status (0 success, 1 failure, also when out cannot be

@@ -55,12 +55,22 @@ std::string u32(uint32_t v)
                   static_cast<int>(v >> 24)});
 }
 
-/// @brief A version-3 container of RGBA8 texels, with optional metadata bytes.
-std::string qelFile(uint32_t width, uint32_t height, const std::string& texels, const std::string& metadata = "")
+/// @brief A version-3 container of RGBA8 texels, with optional metadata bytes, array members and faces.
+std::string qelFile(uint32_t width, uint32_t height, const std::string& texels, const std::string& metadata = "",
+                    uint32_t members = 1, uint32_t faces = 1)
 {
     return bytes({0x51, 0x45, 0x4C, 0x03}) + u32(0) + bytes({0x72, 0x67, 0x62, 0x61, 8, 8, 8, 8}) + u32(0) + u32(0) +
-           u32(height) + u32(width) + u32(1) + u32(1) + u32(1) + u32(1) + u32(static_cast<uint32_t>(metadata.size())) +
-           metadata + texels;
+           u32(height) + u32(width) + u32(1) + u32(members) + u32(faces) + u32(1) +
+           u32(static_cast<uint32_t>(metadata.size())) + metadata + texels;
+}
+
+/// @brief A BMP of one column of the given height in run-length 8-bit form that ends at once: a
+/// file of 60 bytes whatever the height (every texel opaque black).
+std::string tallRunLengthBMP(uint32_t height)
+{
+    const std::string info = u32(40) + u32(1) + u32(height) + bytes({1, 0, 8, 0}) + u32(1) + u32(2) + u32(0) +
+                             u32(0) + u32(1) + u32(0);
+    return "BM" + u32(60) + u32(0) + u32(58) + info + bytes({0x40, 0x80, 0xC0, 0}) + bytes({0, 1});
 }
 
 /// @brief The 75-byte container a 2 x 1 difference image is written as: the header, the
@@ -464,9 +474,59 @@ TEST_F(BrindleCompareTest, OutputFailuresAndHugeCanvases)
     // 65536 x 1 against 1 x 65536 would need a 16 GiB canvas: the preparation fails cleanly.
     writePNG(path("wide.png"), 65536, 1, std::string(65536 * 4, '\x7F'));
     writePNG(path("tall.png"), 1, 65536, std::string(65536 * 4, '\x7F'));
-    const RunResult r = run({"-1", "wide.png", "-2", "tall.png", "-maxdifference"});
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ("", r.out);
+    expectRun({{"-1", "wide.png", "-2", "tall.png", "-maxdifference"},
+               "",
+               "Error: The inputs need a canvas of 65536 x 65536 x 1 texels, more than the 268435456 this tool "
+               "compares.\n" + kSee,
+               1});
+}
+
+// A 60-byte BMP of 1 x 16385 texels against a PNG of 16385 x 1 would need a common canvas of
+// 16385 x 16385 texels, just past the 2^28 that the image codecs take: the run fails at once with
+// one line, before anything is converted or placed, and writes no difference image.
+TEST_F(BrindleCompareTest, CanvasesBeyondTheLimitFailAtOnce)
+{
+    writeFile(path("tall.bmp"), tallRunLengthBMP(16385));
+    writePNG(path("wide.png"), 16385, 1, std::string(16385 * 4, '\x7F'));
+    expectRun({{"-1", "tall.bmp", "-2", "tall.bmp", "-maxdifference"}, "Max Difference:\n" + kZero, "", 0});
+    const std::string tooLarge =
+        "Error: The inputs need a canvas of 16385 x 16385 x 1 texels, more than the 268435456 this tool compares.\n";
+    const Case cases[] = {
+        {{"-1", "wide.png", "-2", "tall.bmp", "-allmetrics", "-colourdiff", "c.png", "-tolerancediff", "t.qel,0.1",
+          "-simpleblend", "s.png,0.5"},
+         "", tooLarge + kSee, 1},
+        {{"-1", "tall.bmp", "-2", "wide.png", "-psnr"}, "", tooLarge + kSee, 1},
+        {{"-1", "tall.bmp", "-2", "wide.png", "-psnr", "-silent"}, "", "", 1},
+    };
+    for (const Case& c : cases)
+        expectRun(c);
+    for (const char* output : {"c.png", "t.qel", "s.png"})
+        EXPECT_EQ("<absent>", readFile(path(output))) << output;
+
+    // Any other canvas that cannot be made says why in one line: a canvas of 128 x 128 for each of
+    // the 65536 array members of a 1 x 1 texture would hold 4 GiB.
+    writeFile(path("members.qel"), qelFile(1, 1, std::string(65536 * 4, '\x10'), "", 65536));
+    writePNG(path("square.png"), 128, 128, std::string(128 * 128 * 4, '\x10'));
+    expectRun({{"-1", "members.qel", "-2", "square.png", "-maxdifference"},
+               "",
+               "Error: Unable to make a canvas of 128 x 128 x 1 texels for the 65536 surfaces of file 'members.qel' "
+               "- not enough memory.\n" + kSee,
+               1});
+}
+
+// A difference image of 2 faces and 4 array members written with -legacyqel: the legacy header
+// cannot hold 2 faces, so the save fails with its usual text and leaves no file; without
+// -legacyqel the version-3 container holds it.
+TEST_F(BrindleCompareTest, LegacyOutputRefusesFacesItCannotHold)
+{
+    writeFile(path("faces.qel"), qelFile(2, 1, std::string(2 * 4 * 8, '\x22'), "", 4, 2));
+    expectRun({{"-1", "faces.qel", "-2", "faces.qel", "-colourdiff", "out.qel", "-legacyqel"},
+               "",
+               "Error: Unable to save file 'out.qel' - invalid file path.\n" + kSee,
+               1});
+    EXPECT_EQ("<absent>", readFile(path("out.qel")));
+    expectRun({{"-1", "faces.qel", "-2", "faces.qel", "-colourdiff", "out.qel"}, "", "", 0});
+    EXPECT_NE("<absent>", readFile(path("out.qel")));
 }
 
 } // namespace

@@ -49,6 +49,9 @@ TEST(CompareStringsTest, ToolTextsByNumber)
         {61, "[filepath],[tolerance]"},
         {62, "Warning: More parameters specified than required for '-%s'. Additional parameters ignored."},
         {63, "Error: Unable to decode file '%s' - its pixel format cannot be decoded."},
+        {64, "Error: The inputs need a canvas of %u x %u x %u texels, more than the 268435456 this tool compares."},
+        {65, "Error: Unable to make a canvas of %u x %u x %u texels for the %u surfaces of file '%s' - not enough "
+             "memory."},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(c.text, CCompareStrings::CStrText(static_cast<CCompareStrings::EStringVals>(c.n))) << c.n;

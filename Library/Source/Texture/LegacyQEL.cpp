@@ -276,6 +276,10 @@ bool CQELTexture::privateSaveLegacyQELFile(FILE* pFile, ELegacyApi api) const
 {
     if (!pFile || getDepth(0) > 1 || m_sHeader.u32Depth > 1)
         return false;
+    // The legacy header holds one face, or six with the cube-map flag: any other count would read
+    // back as one of those and lose or invent surfaces.
+    if (getNumFaces() != 1 && getNumFaces() != 6)
+        return false;
     const QELTextureHeaderV2 legacy = ConvertTextureHeader3To2(getHeader(), api);
     if (legacy.u32PixelTypeWord == 0xFFFFFFFFu)
         return false;

@@ -370,6 +370,25 @@ TEST(LegacyQEL, RefusedWritesLeaveNoFile)
     EXPECT_FALSE(empty.saveFileLegacyQEL(path.c_str(), eOGL));
     EXPECT_NE(0, access(path.c_str(), F_OK));
     EXPECT_FALSE(rgba.saveFileLegacyQEL("/nonexistent-dir/x.qel", eOGL));
+    // The header holds one face or a six-face cube map: 2 faces and 4 members (8 surfaces) would
+    // read back as one six-face member; such counts are refused. 1 and 6 faces write.
+    for (uint32_t faces : {2u, 3u, 5u, 7u, 12u}) {
+        SCOPED_TRACE(faces);
+        const CQELTexture odd(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2, 1, 1, 4, faces));
+        ASSERT_NE(0u, odd.getTextureDataSize());
+        EXPECT_FALSE(odd.saveFileLegacyQEL(path.c_str(), eOGL));
+        EXPECT_NE(0, access(path.c_str(), F_OK));
+    }
+    for (uint32_t faces : {1u, 6u}) {
+        SCOPED_TRACE(faces);
+        const CQELTexture held(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2, 1, 1, 4, faces));
+        ASSERT_TRUE(held.saveFileLegacyQEL(path.c_str(), eOGL));
+        const CQELTexture loaded = load(readAll(path));
+        unlink(path.c_str());
+        EXPECT_EQ(faces, loaded.getNumFaces());
+        EXPECT_EQ(4u, loaded.getNumArrayMembers());
+        EXPECT_EQ(held.getTextureDataSize(), loaded.getTextureDataSize());
+    }
 }
 
 TEST(LegacyQEL, DamagedLegacyFilesFailCleanly)
