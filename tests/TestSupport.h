@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test suite: a scratch directory, whole-file reads and writes, little-endian
-// byte building, and the real ImageMagick for interoperability fixtures.
+// byte building, the real ImageMagick for interoperability fixtures, and the fixed encoder input
+// images (photo-like, cut-out, flat) with the 64-bit hash that pins encoder output.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,126 @@ inline bool convert(const std::string& arguments)
 {
     const std::string command = std::string(kConvert) + " " + arguments + " 2>/dev/null";
     return std::system(command.c_str()) == 0;
+}
+
+/// @brief 64-bit FNV-1a hash of a byte range.
+inline uint64_t fnv1a64(const uint8_t* bytes, size_t count)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < count; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+/// @brief 64-bit FNV-1a hash of a byte vector.
+inline uint64_t fnv1a64(const Bytes& bytes) { return fnv1a64(bytes.data(), bytes.size()); }
+
+/// @brief A 64-bit value as "0x" and 16 hex digits, for failure messages and tables.
+inline std::string hex64(uint64_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof(text), "0x%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+/// Private xorshift32 generator: the same numbers on every platform and library.
+class XorShift32 {
+public:
+    /// @brief Starts from a seed (0 is replaced, xorshift needs a non-zero state).
+    explicit XorShift32(uint32_t seed) : m_state(seed ? seed : 0x9E3779B9u) {}
+    /// @brief Next 32 random bits.
+    uint32_t next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state;
+    }
+    /// @brief A value from lo to hi inclusive (hi - lo well below 2^16, so the bias is negligible).
+    int range(int lo, int hi) { return lo + static_cast<int>((next() >> 8) % static_cast<uint32_t>(hi - lo + 1)); }
+
+private:
+    uint32_t m_state;
+};
+
+/// The fixed encoder input images.
+enum class TestImage {
+    Photo,  ///< smooth gradients, a soft highlight, a hard diagonal edge and noise; opaque
+    Cutout, ///< the photo inside an ellipse (alpha 255), a noisy background outside it (alpha 0)
+    Flat,   ///< one colour, opaque
+};
+
+/// @brief Name of a test image, for failure messages and tables.
+inline const char* testImageName(TestImage image)
+{
+    switch (image) {
+    case TestImage::Photo: return "Photo";
+    case TestImage::Cutout: return "Cutout";
+    case TestImage::Flat: return "Flat";
+    }
+    return "?";
+}
+
+/// @brief Clamps an integer to 0..255.
+inline uint8_t clampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+/// @brief One of the fixed RGBA8 test images, width x height pixels, rows packed. Integer
+/// arithmetic and a private generator only, so the pixels are the same everywhere.
+inline Bytes makeTestImageRGBA(TestImage image, uint32_t width, uint32_t height, uint32_t seed = 1)
+{
+    Bytes px(size_t(width) * height * 4);
+    XorShift32 rng(seed * 2654435761u + width * 40503u + height);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const int wm = w > 1 ? w - 1 : 1, hm = h > 1 ? h - 1 : 1;
+    const int r2 = (w * w + h * h) / 4 + 1; // squared half diagonal, in doubled coordinates / 4
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(size_t(y) * width + x) * 4];
+            if (image == TestImage::Flat) {
+                p[0] = 200, p[1] = 120, p[2] = 40, p[3] = 255;
+                continue;
+            }
+            const int dx = 2 * x - w + 1, dy = 2 * y - h + 1;
+            const int d2 = (dx * dx + dy * dy) / 4;
+            const int glow = d2 < r2 ? 60 * (r2 - d2) / r2 : 0;
+            int r = 30 + 170 * x / wm + 25 * y / hm + glow / 2;
+            int g = 50 + 140 * y / hm + glow;
+            int b = 210 - 150 * (x + y) / (wm + hm);
+            if (3 * x + 5 * y > 2 * w + 2 * h) { // a hard edge into a darker, bluer region
+                r = r * 2 / 5;
+                g = g / 2;
+                b = b + 30;
+            }
+            p[0] = clampByte(r + rng.range(-10, 10));
+            p[1] = clampByte(g + rng.range(-10, 10));
+            p[2] = clampByte(b + rng.range(-10, 10));
+            p[3] = 255;
+            if (image == TestImage::Cutout) {
+                // Inside the ellipse spanning 80% of the image; outside, a noisy olive background.
+                const int ex = dx * 10, ey = dy * 10;
+                const int ax = 8 * w, ay = 8 * h;
+                const bool inside = int64_t(ex) * ex * ay * ay + int64_t(ey) * ey * ax * ax <=
+                                    int64_t(ax) * ax * ay * ay;
+                if (!inside) {
+                    p[0] = clampByte(90 + rng.range(-30, 30));
+                    p[1] = clampByte(100 + rng.range(-30, 30));
+                    p[2] = clampByte(20 + rng.range(-20, 20));
+                    p[3] = 0;
+                }
+            }
+        }
+    return px;
+}
+
+/// @brief The RGB8 image made of an RGBA8 image's colour channels.
+inline Bytes dropAlpha(const Bytes& rgba)
+{
+    Bytes rgb(rgba.size() / 4 * 3);
+    for (size_t i = 0, n = rgba.size() / 4; i < n; ++i)
+        for (int c = 0; c < 3; ++c) rgb[3 * i + c] = rgba[4 * i + c];
+    return rgb;
 }
 
 } // namespace brindletest
