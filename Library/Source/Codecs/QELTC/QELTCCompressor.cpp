@@ -2,6 +2,8 @@
 // shared by the 2 and 4 bpp class compressors of both versions.
 #include "Library/Source/Codecs/QELTC/QELTCCompressor.h"
 
+#include "Library/Source/Codecs/QELTC/QELTCCompressorPairSearch.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -136,12 +138,14 @@ void QELTCCompressorT<Trait>::calculateColoursABForBlock(uint32_t x, uint32_t y,
     const uint32_t bw = m_u8BlockWidth, bh = m_u8BlockHeight;
     uint32_t n = 0;
     if (bWideWindow) {
+        // The window's wrapped columns are the same in every row.
+        uint32_t cols[16];
+        for (uint32_t j = 0; j < 2 * bw && j < 16; ++j)
+            cols[j] = uint32_t((uint64_t(x) * bw + j + m_uiWidth - bw / 2) % m_uiWidth);
         for (uint32_t i = 0; i < 2 * bh; ++i) {
             const uint32_t row = uint32_t((uint64_t(y) * bh + i + m_uiHeight - bh / 2) % m_uiHeight);
-            for (uint32_t j = 0; j < 2 * bw; ++j) {
-                const uint32_t col = uint32_t((uint64_t(x) * bw + j + m_uiWidth - bw / 2) % m_uiWidth);
-                window[n++] = m_pSource[uint64_t(row) * m_uiWidth + col];
-            }
+            const Pixel<unsigned char>* pRow = m_pSource + uint64_t(row) * m_uiWidth;
+            for (uint32_t j = 0; j < 2 * bw && j < 16; ++j) window[n++] = pRow[cols[j]];
         }
     } else {
         for (uint32_t i = 0; i < bh; ++i)
@@ -161,38 +165,8 @@ template <class Trait>
 void QELTCCompressorT<Trait>::selectColoursAB_MaxDistance(const Pixel<unsigned char>* pPixels, uint32_t uiCount,
                                                           Pixel<unsigned char>& a, Pixel<unsigned char>& b)
 {
-    uint32_t best = 0, bi = 0, bj = 0;
-    if (uiCount > 128) {
-        // Longer lists than a window (not used by the compressors) go pair by pair as they are.
-        for (uint32_t i = 0; i < uiCount; ++i)
-            for (uint32_t j = i + 1; j < uiCount; ++j) {
-                const uint32_t d = squareColourDistance(pPixels[i], pPixels[j]);
-                if (d > best) {
-                    best = d;
-                    bi = i;
-                    bj = j;
-                }
-            }
-    } else {
-        // A window's channels are unpacked once into plain integer rows, so that the inner loop of
-        // the pair search is straight arithmetic; the pairs are visited in the same order.
-        int32_t channels[4][128];
-        for (uint32_t i = 0; i < uiCount; ++i)
-            for (unsigned ch = 0; ch < 4; ++ch) channels[ch][i] = pPixels[i][ch];
-        for (uint32_t i = 0; i < uiCount; ++i) {
-            const int32_t r0 = channels[0][i], g0 = channels[1][i], b0 = channels[2][i], a0 = channels[3][i];
-            for (uint32_t j = i + 1; j < uiCount; ++j) {
-                const int32_t dr = r0 - channels[0][j], dg = g0 - channels[1][j], db = b0 - channels[2][j],
-                              da = a0 - channels[3][j];
-                const uint32_t d = uint32_t(dr * dr + dg * dg + db * db + da * da);
-                if (d > best) {
-                    best = d;
-                    bi = i;
-                    bj = j;
-                }
-            }
-        }
-    }
+    uint32_t bi = 0, bj = 0;
+    findFurthestPair(pPixels, uiCount, bi, bj);
     const Pixel<unsigned char> p = uiCount ? pPixels[bi] : Pixel<unsigned char>();
     const Pixel<unsigned char> q = uiCount ? pPixels[bj] : Pixel<unsigned char>();
     const uint32_t lp = colourLuminance(p), lq = colourLuminance(q);
