@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace qeltexture {
@@ -301,6 +302,90 @@ void QELTCCompressorT<Trait>::interpolateGrid(QELTCPatchFunction patch, Fetch fe
     }
 }
 
+namespace {
+
+/// @brief The four channels of a pixel in the low bytes of the four 16-bit lanes of a word (red in
+/// the lowest lane).
+inline uint64_t spreadLanes(const Pixel<unsigned char>& p)
+{
+    return uint64_t(p.red) | (uint64_t(p.green) << 16) | (uint64_t(p.blue) << 32) | (uint64_t(p.alpha) << 48);
+}
+
+/// @brief Stores the pixel whose channels are the four 16-bit lanes of a word (each below 256).
+inline void storeLanes(Pixel<unsigned char>* pDestination, uint64_t v)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Bytes 0, 2, 4, 6 of the word become bytes 0, 1, 2, 3 of the pixel.
+    const uint64_t t = v | (v >> 8);
+    const uint32_t bytes = uint32_t(t & 0xFFFFu) | (uint32_t(t >> 16) & 0xFFFF0000u);
+    std::memcpy(static_cast<void*>(pDestination), &bytes, sizeof bytes);
+#else
+    *pDestination = Pixel<unsigned char>(static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 16),
+                                         static_cast<unsigned char>(v >> 32), static_cast<unsigned char>(v >> 48));
+#endif
+}
+
+} // namespace
+
+template <class Trait>
+template <uint32_t bw, uint32_t bh, uint32_t shift, class Fetch>
+bool QELTCCompressorT<Trait>::upscaleGrid(Fetch fetch, Pixel<unsigned char>* pOut) const
+{
+    // Pixel (c, r) of the patch between block columns x0, x1 and block rows y0, y1 is
+    // ((bh - r) T + r U) >> shift with T = (bw - c) TL + c TR and U = (bw - c) BL + c BR, which
+    // equals ((bw - c) V(x0) + c V(x1)) >> shift with the column blends V(x) = (bh - r) G(y0, x) +
+    // r G(y1, x): the same integers in another order. V reaches at most bh x 255 and the sum
+    // bw x bh x 255 < 2^16, so the lanes never carry into each other; after the shift each lane is
+    // below 256 and the bits shifted in from the lane above lie above bit 7, where the mask drops them.
+    static_assert(bw * bh * 255 < 65536 && (1u << shift) == bw * bh, "lanes hold the exact sums");
+    const uint32_t bx = m_uiBlocksAcross, by = m_uiBlocksDown;
+    if (bx == 0 || by == 0) return true;
+    std::unique_ptr<uint64_t[]> buffer(new (std::nothrow) uint64_t[size_t(bx) * 3]);
+    if (!buffer) return false;
+    uint64_t* top = buffer.get();
+    uint64_t* bottom = top + bx;
+    uint64_t* column = bottom + bx;
+    constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+    for (int64_t gy = -1; gy < int64_t(by); ++gy) {
+        const uint32_t y0 = gy < 0 ? by - 1 : uint32_t(gy), y1 = gy + 1 >= int64_t(by) ? 0 : uint32_t(gy + 1);
+        for (uint32_t x = 0; x < bx; ++x) {
+            top[x] = spreadLanes(fetch(y0 * bx + x));
+            bottom[x] = spreadLanes(fetch(y1 * bx + x));
+        }
+        // Only the part of the patches inside the block area: every pixel is written once.
+        const uint32_t r0 = gy < 0 ? bh / 2 : 0, r1 = gy == int64_t(by) - 1 ? bh / 2 : bh;
+        for (uint32_t r = r0; r < r1; ++r) {
+            for (uint32_t x = 0; x < bx; ++x) column[x] = (bh - r) * top[x] + r * bottom[x];
+            Pixel<unsigned char>* pRow = pOut + uint64_t(int64_t(gy) * bh + bh / 2 + r) * m_uiWidth;
+            // The left half patch wraps to the last block column, the whole patches lie between
+            // block columns x and x + 1, the right half patch wraps to column 0.
+            for (uint32_t c = bw / 2; c < bw; ++c)
+                storeLanes(pRow + c - bw / 2, (((bw - c) * column[bx - 1] + c * column[0]) >> shift) & kLowBytes);
+            for (uint32_t x = 0; x + 1 < bx; ++x) {
+                const uint64_t left = column[x], right = column[x + 1];
+                Pixel<unsigned char>* pPatch = pRow + uint64_t(x) * bw + bw / 2;
+                for (uint32_t c = 0; c < bw; ++c)
+                    storeLanes(pPatch + c, (((bw - c) * left + c * right) >> shift) & kLowBytes);
+            }
+            Pixel<unsigned char>* pLast = pRow + uint64_t(bx - 1) * bw + bw / 2;
+            for (uint32_t c = 0; c < bw / 2; ++c)
+                storeLanes(pLast + c, (((bw - c) * column[bx - 1] + c * column[0]) >> shift) & kLowBytes);
+        }
+    }
+    return true;
+}
+
+template <class Trait>
+template <class Fetch>
+void QELTCCompressorT<Trait>::upscale(QELTCPatchFunction patch, Fetch fetch, Pixel<unsigned char>* pOut) const
+{
+    const bool b4x4 = patch == interpolateColours4x4_uint8 || patch == interpolateColours24x4_uint8;
+    const bool b8x4 = patch == interpolateColours8x4_uint8 || patch == interpolateColours28x4_uint8;
+    if (b4x4 && m_u8BlockWidth == 4 && m_u8BlockHeight == 4 && upscaleGrid<4, 4, 4>(fetch, pOut)) return;
+    if (b8x4 && m_u8BlockWidth == 8 && m_u8BlockHeight == 4 && upscaleGrid<8, 4, 5>(fetch, pOut)) return;
+    interpolateGrid(patch, fetch, pOut);
+}
+
 template <class Trait>
 bool QELTCCompressorT<Trait>::compress()
 {
@@ -317,8 +402,8 @@ template <class Trait>
 void QELTCCompressorT<Trait>::interpolateBothColourGrids(QELTCPatchFunction patch)
 {
     if (!Trait::bVersion2) {
-        interpolateColoursAB(patch, m_pColoursA, m_pInterpolatedA);
-        interpolateColoursAB(patch, m_pColoursB, m_pInterpolatedB);
+        upscale(patch, [this](uint32_t i) { return m_pColoursA[i]; }, m_pInterpolatedA);
+        upscale(patch, [this](uint32_t i) { return m_pColoursB[i]; }, m_pInterpolatedB);
         return;
     }
     const auto decoded = [this](uint32_t i, bool bColourB) {
@@ -329,8 +414,8 @@ void QELTCCompressorT<Trait>::interpolateBothColourGrids(QELTCPatchFunction patc
         b.alpha = alphaB;
         return bColourB ? b : a;
     };
-    interpolateGrid(patch, [&decoded](uint32_t i) { return decoded(i, false); }, m_pInterpolatedA);
-    interpolateGrid(patch, [&decoded](uint32_t i) { return decoded(i, true); }, m_pInterpolatedB);
+    upscale(patch, [&decoded](uint32_t i) { return decoded(i, false); }, m_pInterpolatedA);
+    upscale(patch, [&decoded](uint32_t i) { return decoded(i, true); }, m_pInterpolatedB);
 }
 
 template <class Trait>

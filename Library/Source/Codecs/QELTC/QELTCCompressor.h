@@ -230,6 +230,16 @@ protected:
     /// @brief Upscales the grid whose block colour i is fetch(i) into a full-size image.
     template <class Fetch>
     void interpolateGrid(QELTCPatchFunction patch, Fetch fetch, Pixel<unsigned char>* pOut) const;
+    /// @brief The same upscaling for blocks of bw x bh pixels and the patch of total weight
+    /// 2^shift, row by row instead of patch by patch, with the four channels of a colour held in
+    /// the 16-bit lanes of one 64-bit word; false (nothing written) when its row buffers cannot be
+    /// allocated.
+    template <uint32_t bw, uint32_t bh, uint32_t shift, class Fetch>
+    bool upscaleGrid(Fetch fetch, Pixel<unsigned char>* pOut) const;
+    /// @brief Upscales with upscaleGrid when the patch is one of the 4 x 4 or 8 x 4 patches of the
+    /// block size, else (or when it fails) with interpolateGrid; the pixels are the same.
+    template <class Fetch>
+    void upscale(QELTCPatchFunction patch, Fetch fetch, Pixel<unsigned char>* pOut) const;
     /// @brief Adds pixel p at modulation weight a to a block's refinement sums: a, a^2, and per
     /// channel the residual r = source - (1 - a) A - a B of the interpolated colours, and a x r.
     void addRefinementSample(uint64_t p, float a, float& fSumA, float& fSumA2, Pixel<float>& sumR,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -447,4 +448,59 @@ TEST(QELTCII4bppCompressor, ModelOfVersion2Words)
     EXPECT_EQ(two.m_pInterpolatedA[0].alpha, 0);
     EXPECT_EQ(two.m_pInterpolatedB[0].alpha, 17);
     for (int k = 0; k < 32; ++k) EXPECT_EQ(two.m_pBlocks[0].directValues[k], 0) << k;
+}
+
+namespace {
+
+/// @brief Upscales random colour grids of a w x h compressor both ways: its own upscaling and the
+/// patch-by-patch interpolation with its patch function (over the colours its words decode with in
+/// version 2); every pixel, those outside the whole blocks included, must agree.
+template <class Compressor>
+void expectUpscalingEqualsPatches(uint32_t w, uint32_t h, QELTCPatchFunction patch, bool bVersion2, uint32_t seed)
+{
+    const std::vector<Px> img = Noise(w, h, seed);
+    Compressor c(img.data(), w, h);
+    ASSERT_TRUE(c.isValid());
+    const uint32_t blocks = c.m_uiBlocksAcross * c.m_uiBlocksDown;
+    const std::vector<Px> colours = Noise(blocks, 2, seed + 1);
+    std::vector<Px> gridA(colours.begin(), colours.begin() + blocks), gridB(colours.begin() + blocks, colours.end());
+    for (uint32_t i = 0; i < blocks; ++i) {
+        c.m_pColoursA[i] = gridA[i];
+        c.m_pColoursB[i] = gridB[i];
+        if (bVersion2) QELTCIIBlockData::decodedAlphas(gridA[i], gridB[i], gridA[i].alpha, gridB[i].alpha);
+    }
+    const Px sentinel(1, 2, 3, 4);
+    std::fill(c.m_pInterpolatedA, c.m_pInterpolatedA + size_t(w) * h, sentinel);
+    std::fill(c.m_pInterpolatedB, c.m_pInterpolatedB + size_t(w) * h, sentinel);
+    c.interpolateColoursAB();
+    std::vector<Px> expectA(size_t(w) * h, sentinel), expectB(size_t(w) * h, sentinel);
+    const typename Compressor::Base& base = c;
+    base.interpolateColoursAB(patch, gridA.data(), expectA.data());
+    base.interpolateColoursAB(patch, gridB.data(), expectB.data());
+    for (size_t k = 0; k < expectA.size(); ++k) {
+        ASSERT_EQ(c.m_pInterpolatedA[k], expectA[k]) << w << "x" << h << " pixel " << k;
+        ASSERT_EQ(c.m_pInterpolatedB[k], expectB[k]) << w << "x" << h << " pixel " << k;
+    }
+}
+
+} // namespace
+
+// The compressors' row-by-row upscaling gives the pixels of the patch interpolation on grids of
+// one block, one row or column of blocks, odd counts and sizes with a partial block at the edge.
+TEST(QELTCCompressorBase, UpscalingEqualsThePatchInterpolation)
+{
+    struct Size {
+        uint32_t w, h;
+    };
+    const Size sizes4[] = {{4, 4}, {8, 4}, {4, 12}, {20, 12}, {10, 9}, {64, 36}, {7, 5}};
+    const Size sizes2[] = {{8, 4}, {16, 4}, {8, 12}, {40, 12}, {19, 10}, {128, 36}, {15, 7}};
+    uint32_t seed = 1;
+    for (const Size& s : sizes4) {
+        expectUpscalingEqualsPatches<QELTC4bppCompressor>(s.w, s.h, interpolateColours4x4_uint8, false, seed++);
+        expectUpscalingEqualsPatches<QELTCII4bppCompressor>(s.w, s.h, interpolateColours24x4_uint8, true, seed++);
+    }
+    for (const Size& s : sizes2) {
+        expectUpscalingEqualsPatches<QELTC2bppCompressor>(s.w, s.h, interpolateColours8x4_uint8, false, seed++);
+        expectUpscalingEqualsPatches<QELTCII2bppCompressor>(s.w, s.h, interpolateColours28x4_uint8, true, seed++);
+    }
 }
