@@ -62,36 +62,50 @@ void QELTC4bppCompressorT<Trait>::interpolateColoursAB()
 template <class Trait>
 void QELTC4bppCompressorT<Trait>::calculateModulations_Standard(uint32_t x, uint32_t y)
 {
-    chooseValues(x, y, ModVals_Standard, false, m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x].standardValues);
+    chooseValues(x, y, false, m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x].standardValues);
 }
 
 template <class Trait>
 void QELTC4bppCompressorT<Trait>::calculateModulations_Punchthrough(uint32_t x, uint32_t y)
 {
-    chooseValues(x, y, ModVals_Punchthrough, true,
-                 m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x].punchthroughValues);
+    chooseValues(x, y, true, m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x].punchthroughValues);
 }
 
 template <class Trait>
-void QELTC4bppCompressorT<Trait>::chooseValues(uint32_t x, uint32_t y, const uint32_t* pWeights, bool bPunchthrough,
-                                               uint8_t* pValues) const
+void QELTC4bppCompressorT<Trait>::chooseTexelValues(uint64_t p, TexelChoice& choice) const
 {
+    const Pixel<unsigned char>& source = this->m_pSource[p];
+    const Pixel<unsigned char>& a = this->m_pInterpolatedA[p];
+    const Pixel<unsigned char>& b = this->m_pInterpolatedB[p];
+    // Blends at weights 0 and 8 are colours A and B themselves, so both modes share their errors;
+    // the standard mode adds the blends at 3 and 5, the punch-through mode the half blend (weight
+    // 4) and the transparent texel made from it.
+    const uint32_t errorA = Trait::texelError(source, a), errorB = Trait::texelError(source, b);
+    const uint32_t standard[4] = {errorA, Trait::texelError(source, blendEighths(a, b, ModVals_Standard[1])),
+                                  Trait::texelError(source, blendEighths(a, b, ModVals_Standard[2])), errorB};
+    const Pixel<unsigned char> half = blendEighths(a, b, ModVals_Punchthrough[1]);
+    const uint32_t punchthrough[4] = {errorA, Trait::texelError(source, half),
+                                      Trait::texelError(source, Trait::punchThroughTransparent(half)), errorB};
+    // Only a strictly smaller error replaces the best, so ties keep the lower value.
+    uint32_t bestStandard = 0, bestPunchthrough = 0;
+    for (uint32_t v = 1; v < 4; ++v) {
+        if (standard[v] < standard[bestStandard]) bestStandard = v;
+        if (punchthrough[v] < punchthrough[bestPunchthrough]) bestPunchthrough = v;
+    }
+    choice.u8StandardValue = static_cast<uint8_t>(bestStandard);
+    choice.u8PunchthroughValue = static_cast<uint8_t>(bestPunchthrough);
+    choice.uiStandardError = standard[bestStandard];
+    choice.uiPunchthroughError = punchthrough[bestPunchthrough];
+}
+
+template <class Trait>
+void QELTC4bppCompressorT<Trait>::chooseValues(uint32_t x, uint32_t y, bool bPunchthrough, uint8_t* pValues) const
+{
+    TexelChoice choice;
     for (uint32_t j = 0; j < 4; ++j)
         for (uint32_t i = 0; i < 4; ++i) {
-            const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i;
-            const Pixel<unsigned char>& source = this->m_pSource[p];
-            uint32_t bestError = 0, best = 0;
-            for (uint32_t v = 0; v < 4; ++v) {
-                Pixel<unsigned char> candidate = blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], pWeights[v]);
-                if (bPunchthrough && v == 2) candidate = Trait::punchThroughTransparent(candidate);
-                const uint32_t e = Trait::texelError(source, candidate);
-                // Only a strictly smaller error replaces the best, so ties keep the lower value.
-                if (v == 0 || e < bestError) {
-                    bestError = e;
-                    best = v;
-                }
-            }
-            pValues[4 * j + i] = static_cast<uint8_t>(best);
+            chooseTexelValues((uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i, choice);
+            pValues[4 * j + i] = bPunchthrough ? choice.u8PunchthroughValue : choice.u8StandardValue;
         }
 }
 
@@ -120,17 +134,21 @@ void QELTC4bppCompressorT<Trait>::decompressQELTCBlock(uint32_t x, uint32_t y, P
 template <class Trait>
 void QELTC4bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
 {
-    Pixel<unsigned char> decoded[16];
+    TexelChoice choice;
     for (uint32_t y = y0; y < y1; ++y)
         for (uint32_t x = x0; x < x1; ++x) {
-            calculateModulations_Standard(x, y);
-            calculateModulations_Punchthrough(x, y);
-            const Pixel<unsigned char>* pImage = this->m_pSource + (uint64_t(y) * 4) * this->m_uiWidth + uint64_t(x) * 4;
-            decompressQELTCBlock(x, y, decoded, eStandard);
-            const uint64_t e0 = this->blockModelError(pImage, decoded);
-            decompressQELTCBlock(x, y, decoded, ePunchthrough);
-            const uint64_t e1 = this->blockModelError(pImage, decoded);
+            // Both value sets, and the errors of the block decoded in each mode: a texel decodes
+            // as the candidate its value chose, so those errors are the sums of the chosen ones.
             BlockRecord& record = m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x];
+            uint64_t e0 = 0, e1 = 0;
+            for (uint32_t j = 0; j < 4; ++j)
+                for (uint32_t i = 0; i < 4; ++i) {
+                    chooseTexelValues((uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i, choice);
+                    record.standardValues[4 * j + i] = choice.u8StandardValue;
+                    record.punchthroughValues[4 * j + i] = choice.u8PunchthroughValue;
+                    e0 += choice.uiStandardError;
+                    e1 += choice.uiPunchthroughError;
+                }
             record.mode = uint64_t(record.u8PunchthroughWeight) * e1 < uint64_t(record.u8StandardWeight) * e0
                               ? ePunchthrough
                               : eStandard;

@@ -62,9 +62,19 @@ private:
     /// through its local palette, which has no transparent entry and which the compressor does not
     /// model, so such a block is written without the hard-transition flag.
     bool punchThroughInHardRegion(uint32_t x, uint32_t y) const;
-    /// @brief For each pixel of block (x, y) the value 0..3 whose blend (weights in eighths, value 2
-    /// transparent in punch-through) lies nearest to the source pixel.
-    void chooseValues(uint32_t x, uint32_t y, const uint32_t* pWeights, bool bPunchthrough, uint8_t* pValues) const;
+    /// The values of one texel in both modes and the errors of the candidates they choose.
+    struct TexelChoice {
+        uint8_t u8StandardValue;
+        uint8_t u8PunchthroughValue;
+        uint32_t uiStandardError;
+        uint32_t uiPunchthroughError;
+    };
+    /// @brief For texel p (index into the image) the value 0..3 of each mode whose candidate (the
+    /// blend at its weight in eighths; punch-through value 2 transparent) lies nearest to the
+    /// source texel, the lower value on ties, with that candidate's error.
+    void chooseTexelValues(uint64_t p, TexelChoice& choice) const;
+    /// @brief The values of one mode for the pixels of block (x, y).
+    void chooseValues(uint32_t x, uint32_t y, bool bPunchthrough, uint8_t* pValues) const;
 };
 
 using QELTC4bppCompressor = QELTC4bppCompressorT<QELTCVersion1Trait>;

@@ -504,3 +504,72 @@ TEST(QELTCCompressorBase, UpscalingEqualsThePatchInterpolation)
         expectUpscalingEqualsPatches<QELTCII2bppCompressor>(s.w, s.h, interpolateColours28x4_uint8, true, seed++);
     }
 }
+
+namespace {
+
+/// @brief Runs the 4 bpp modulation step of a compressor over random colours and checks every
+/// block against the plain model: both value sets from the per-mode steps, the mode from the
+/// errors of the block decoded in each mode, weighted by the block's (random) mode weights.
+template <class Trait>
+void expect4bppModulationEqualsThePlainModel(uint32_t w, uint32_t h, uint32_t seed)
+{
+    using Compressor = QELTC4bppCompressorT<Trait>;
+    using Mode = typename Compressor::eQELTCMode;
+    std::vector<Px> img = Noise(w, h, seed);
+    for (size_t k = 0; k < img.size(); k += 3) img[k].alpha = k % 2 ? 0 : 255; // punch-through candidates
+    Compressor c(img.data(), w, h);
+    ASSERT_TRUE(c.isValid());
+    const uint32_t blocks = c.m_uiBlocksAcross * c.m_uiBlocksDown;
+    const std::vector<Px> colours = Noise(blocks, 2, seed + 7);
+    for (uint32_t i = 0; i < blocks; ++i) {
+        c.m_pColoursA[i] = colours[i];
+        c.m_pColoursB[i] = colours[blocks + i];
+        c.m_pBlocks[i].u8StandardWeight = uint8_t(1 + i % 3);
+        c.m_pBlocks[i].u8PunchthroughWeight = uint8_t(1 + i % 2);
+    }
+    c.interpolateColoursAB();
+    c.calculateModulations();
+    std::vector<typename Compressor::BlockRecord> chosen(c.m_pBlocks, c.m_pBlocks + blocks);
+    Px decoded[16];
+    for (uint32_t y = 0; y < c.m_uiBlocksDown; ++y)
+        for (uint32_t x = 0; x < c.m_uiBlocksAcross; ++x) {
+            const uint32_t b = y * c.m_uiBlocksAcross + x;
+            // Each texel's value per mode: the candidate of least error, the lower value on ties.
+            for (uint32_t k = 0; k < 16; ++k) {
+                const size_t p = (size_t(y) * 4 + k / 4) * w + x * 4 + k % 4;
+                for (int mode = 0; mode < 2; ++mode) {
+                    static const uint32_t weights[2][4] = {{0, 3, 5, 8}, {0, 4, 4, 8}};
+                    uint32_t best = 0, bestError = 0;
+                    for (uint32_t v = 0; v < 4; ++v) {
+                        Px candidate = blendEighths(c.m_pInterpolatedA[p], c.m_pInterpolatedB[p], weights[mode][v]);
+                        if (mode == 1 && v == 2) candidate = Trait::punchThroughTransparent(candidate);
+                        const uint32_t e = Trait::texelError(c.m_pSource[p], candidate);
+                        if (v == 0 || e < bestError) best = v, bestError = e;
+                    }
+                    (mode == 0 ? c.m_pBlocks[b].standardValues : c.m_pBlocks[b].punchthroughValues)[k] = uint8_t(best);
+                }
+            }
+            const Px* pImage = c.m_pSource + size_t(y) * 4 * w + x * 4;
+            c.decompressQELTCBlock(x, y, decoded, Mode(0));
+            const uint64_t e0 = c.blockModelError(pImage, decoded) * c.m_pBlocks[b].u8StandardWeight;
+            c.decompressQELTCBlock(x, y, decoded, Mode(1));
+            const uint64_t e1 = c.blockModelError(pImage, decoded) * c.m_pBlocks[b].u8PunchthroughWeight;
+            for (int k = 0; k < 16; ++k) {
+                ASSERT_EQ(chosen[b].standardValues[k], c.m_pBlocks[b].standardValues[k]) << b << " " << k;
+                ASSERT_EQ(chosen[b].punchthroughValues[k], c.m_pBlocks[b].punchthroughValues[k]) << b << " " << k;
+            }
+            ASSERT_EQ(chosen[b].mode, e1 < e0 ? 1u : 0u) << "block " << b;
+        }
+}
+
+} // namespace
+
+// The modulation step of both versions chooses the values and modes that the plain model does:
+// values per mode, then the mode whose decoded block has the smaller weighted error.
+TEST(QELTC4bppCompressor, ModulationEqualsThePlainModel)
+{
+    expect4bppModulationEqualsThePlainModel<QELTCVersion1Trait>(32, 24, 3);
+    expect4bppModulationEqualsThePlainModel<QELTCVersion2Trait>(32, 24, 4);
+    expect4bppModulationEqualsThePlainModel<QELTCVersion1Trait>(12, 4, 5);
+    expect4bppModulationEqualsThePlainModel<QELTCVersion2Trait>(4, 12, 6);
+}
