@@ -15,6 +15,56 @@ constexpr uint8_t ModVals[4] = {0, 3, 5, 8};
 /// Weight w in eighths as the fraction w / 8.
 constexpr float pModValsStandard[9] = {0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f};
 
+/// The in-block neighbours of one unstored pixel (x + y odd) of an 8 x 4 block, as pixel indices
+/// 8y + x: up to four around it (above, below, left, right, those inside the block), the pair
+/// above and below and the pair left and right. At the block edge a pair holds the one inside
+/// neighbour twice, since (w + w + 1) / 2 = w.
+struct UnstoredNeighbours {
+    uint8_t u8Pixel;
+    uint8_t u8Count;
+    uint8_t around[4];
+    uint8_t vertical[2];
+    uint8_t horizontal[2];
+};
+
+/// @brief The neighbours of the k-th unstored pixel in row order.
+constexpr UnstoredNeighbours unstoredNeighbours(uint32_t k)
+{
+    const uint32_t y = k / 4, x = 2 * (k % 4) + ((y & 1u) ^ 1u);
+    UnstoredNeighbours n{uint8_t(8 * y + x), 0, {0, 0, 0, 0}, {0, 0}, {0, 0}};
+    if (y > 0) n.around[n.u8Count++] = uint8_t(8 * (y - 1) + x);
+    if (y < 3) n.around[n.u8Count++] = uint8_t(8 * (y + 1) + x);
+    if (x > 0) n.around[n.u8Count++] = uint8_t(8 * y + x - 1);
+    if (x < 7) n.around[n.u8Count++] = uint8_t(8 * y + x + 1);
+    n.vertical[0] = uint8_t(8 * (y == 0 ? 1 : y - 1) + x);
+    n.vertical[1] = uint8_t(8 * (y == 3 ? 2 : y + 1) + x);
+    n.horizontal[0] = uint8_t(8 * y + (x == 0 ? 1 : x - 1));
+    n.horizontal[1] = uint8_t(8 * y + (x == 7 ? 6 : x + 1));
+    return n;
+}
+
+/// The 16 unstored pixels of an 8 x 4 block with their neighbours.
+struct UnstoredTable {
+    UnstoredNeighbours entries[16];
+    constexpr UnstoredTable() : entries()
+    {
+        for (uint32_t k = 0; k < 16; ++k) entries[k] = unstoredNeighbours(k);
+    }
+};
+constexpr UnstoredTable kUnstored;
+
+/// @brief The weights of an unstored pixel in the three interpolated modes (four neighbours,
+/// above and below, left and right) from the weights of the stored pixels.
+inline void unstoredWeights(const UnstoredNeighbours& n, const uint8_t* pWeights, uint32_t& w1, uint32_t& w2,
+                            uint32_t& w3)
+{
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < n.u8Count; ++i) sum += pWeights[n.around[i]];
+    w1 = (sum + n.u8Count / 2) / n.u8Count;
+    w2 = (pWeights[n.vertical[0]] + pWeights[n.vertical[1]] + 1u) / 2;
+    w3 = (pWeights[n.horizontal[0]] + pWeights[n.horizontal[1]] + 1u) / 2;
+}
+
 } // namespace
 
 template <class Trait>
@@ -60,6 +110,23 @@ void QELTC2bppCompressorT<Trait>::interpolateColoursAB()
 }
 
 template <class Trait>
+uint8_t QELTC2bppCompressorT<Trait>::chooseStoredValue(uint64_t p, uint32_t uiErrorA, uint32_t uiErrorB,
+                                                       uint32_t& uiError) const
+{
+    // Weights 0 and 8 give colours A and B themselves, whose errors the caller has.
+    const Pixel<unsigned char>& source = this->m_pSource[p];
+    const Pixel<unsigned char>&a = this->m_pInterpolatedA[p], &b = this->m_pInterpolatedB[p];
+    const uint32_t errors[4] = {uiErrorA, Trait::texelError(source, blendEighths(a, b, modVals[1])),
+                                Trait::texelError(source, blendEighths(a, b, modVals[2])), uiErrorB};
+    // Ties keep the lower value.
+    uint32_t best = 0;
+    for (uint32_t v = 1; v < 4; ++v)
+        if (errors[v] < errors[best]) best = v;
+    uiError = errors[best];
+    return static_cast<uint8_t>(best);
+}
+
+template <class Trait>
 void QELTC2bppCompressorT<Trait>::calculate1BPPModulation(uint32_t x, uint32_t y)
 {
     BlockRecord& record = m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x];
@@ -76,19 +143,13 @@ template <class Trait>
 void QELTC2bppCompressorT<Trait>::calculate2BPPInterpolatedModulation(uint32_t x, uint32_t y)
 {
     BlockRecord& record = m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x];
+    uint32_t error;
     for (uint32_t j = 0; j < 4; ++j)
         for (uint32_t i = j & 1u; i < 8; i += 2) {
             const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
-            uint32_t bestError = 0, best = 0;
-            for (uint32_t v = 0; v < 4; ++v) {
-                const uint32_t e = Trait::texelError(
-                    this->m_pSource[p], blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], modVals[v]));
-                if (v == 0 || e < bestError) {
-                    bestError = e;
-                    best = v;
-                }
-            }
-            record.interpolatedValues[8 * j + i] = static_cast<uint8_t>(best);
+            record.interpolatedValues[8 * j + i] =
+                chooseStoredValue(p, Trait::texelError(this->m_pSource[p], this->m_pInterpolatedA[p]),
+                                  Trait::texelError(this->m_pSource[p], this->m_pInterpolatedB[p]), error);
         }
 }
 
@@ -103,27 +164,12 @@ void QELTC2bppCompressorT<Trait>::getModulationValues(uint32_t x, uint32_t y, eQ
     // Stored pixels first, so that the unstored ones can read their neighbours' weights.
     for (uint32_t j = 0; j < 4; ++j)
         for (uint32_t i = j & 1u; i < 8; i += 2) pOut[8 * j + i] = ModVals[record.interpolatedValues[8 * j + i] & 3u];
-    for (uint32_t j = 0; j < 4; ++j)
-        for (uint32_t i = (j & 1u) ^ 1u; i < 8; i += 2) {
-            uint32_t w = 255;
-            if (mode == eInterpolated) {
-                uint32_t sum = 0, n = 0;
-                if (j > 0) sum += pOut[8 * (j - 1) + i], ++n;
-                if (j < 3) sum += pOut[8 * (j + 1) + i], ++n;
-                if (i > 0) sum += pOut[8 * j + i - 1], ++n;
-                if (i < 7) sum += pOut[8 * j + i + 1], ++n;
-                w = (sum + n / 2) / n;
-            } else if (mode == eVertical) {
-                if (j == 0) w = pOut[8 + i];
-                else if (j == 3) w = pOut[16 + i];
-                else w = (pOut[8 * (j - 1) + i] + pOut[8 * (j + 1) + i] + 1u) / 2;
-            } else if (mode == eHorizontal) {
-                if (i == 0) w = pOut[8 * j + 1];
-                else if (i == 7) w = pOut[8 * j + 6];
-                else w = (pOut[8 * j + i - 1] + pOut[8 * j + i + 1] + 1u) / 2;
-            }
-            pOut[8 * j + i] = static_cast<uint8_t>(w);
-        }
+    for (const UnstoredNeighbours& n : kUnstored.entries) {
+        uint32_t w1, w2, w3;
+        unstoredWeights(n, pOut, w1, w2, w3);
+        const uint32_t w = mode == eInterpolated ? w1 : mode == eVertical ? w2 : mode == eHorizontal ? w3 : 255;
+        pOut[n.u8Pixel] = static_cast<uint8_t>(w);
+    }
 }
 
 template <class Trait>
@@ -144,19 +190,59 @@ void QELTC2bppCompressorT<Trait>::decompressQELTCBlock(uint32_t x, uint32_t y, P
 template <class Trait>
 void QELTC2bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
 {
-    Pixel<unsigned char> decoded[32];
+    uint32_t errorA[32], errorB[32];
+    uint8_t weights[32];
     for (uint32_t y = y0; y < y1; ++y)
         for (uint32_t x = x0; x < x1; ++x) {
-            calculate1BPPModulation(x, y);
-            calculate2BPPInterpolatedModulation(x, y);
-            const Pixel<unsigned char>* pImage = this->m_pSource + (uint64_t(y) * 4) * this->m_uiWidth + uint64_t(x) * 8;
             BlockRecord& record = m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x];
+            // The direct values and the stored interpolated values, with the errors of the block
+            // decoded in each mode: a pixel decodes as the blend at its weight, so the errors of
+            // the direct and stored pixels are those of their chosen candidates, and only the
+            // unstored pixels differ between the three interpolated modes.
+            uint64_t direct = 0, stored = 0, unstored[3] = {0, 0, 0};
+            for (uint32_t j = 0; j < 4; ++j)
+                for (uint32_t i = 0; i < 8; ++i) {
+                    const uint32_t k = 8 * j + i;
+                    const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
+                    const uint32_t ea = Trait::texelError(this->m_pSource[p], this->m_pInterpolatedA[p]);
+                    const uint32_t eb = Trait::texelError(this->m_pSource[p], this->m_pInterpolatedB[p]);
+                    errorA[k] = ea;
+                    errorB[k] = eb;
+                    // Ties take colour B.
+                    record.directValues[k] = ea < eb ? 0 : 3;
+                    direct += ea < eb ? ea : eb;
+                    if (((i + j) & 1u) == 0) {
+                        uint32_t error;
+                        const uint8_t v = chooseStoredValue(p, ea, eb, error);
+                        record.interpolatedValues[k] = v;
+                        weights[k] = ModVals[v];
+                        stored += error;
+                    }
+                }
+            for (const UnstoredNeighbours& n : kUnstored.entries) {
+                const uint32_t k = n.u8Pixel;
+                const uint64_t p = (uint64_t(y) * 4 + k / 8) * this->m_uiWidth + uint64_t(x) * 8 + k % 8;
+                const auto error = [&](uint32_t w) {
+                    if (w == 0) return errorA[k];
+                    if (w == 8) return errorB[k];
+                    return Trait::texelError(this->m_pSource[p],
+                                             blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], w));
+                };
+                uint32_t w1, w2, w3;
+                unstoredWeights(n, weights, w1, w2, w3);
+                const uint32_t e1 = error(w1);
+                const uint32_t e2 = w2 == w1 ? e1 : error(w2);
+                const uint32_t e3 = w3 == w1 ? e1 : w3 == w2 ? e2 : error(w3);
+                unstored[0] += e1;
+                unstored[1] += e2;
+                unstored[2] += e3;
+            }
+            // The smallest weighted error; ties keep the lower mode.
             uint32_t best = 0;
-            uint64_t bestProduct = 0;
-            for (uint32_t mode = 0; mode < 4; ++mode) {
-                decompressQELTCBlock(x, y, decoded, static_cast<eQELTCMode>(mode));
-                const uint64_t product = uint64_t(record.u8Weights[mode]) * this->blockModelError(pImage, decoded);
-                if (mode == 0 || product < bestProduct) {
+            uint64_t bestProduct = uint64_t(record.u8Weights[0]) * direct;
+            for (uint32_t mode = 1; mode < 4; ++mode) {
+                const uint64_t product = uint64_t(record.u8Weights[mode]) * (stored + unstored[mode - 1]);
+                if (product < bestProduct) {
                     bestProduct = product;
                     best = mode;
                 }

@@ -573,3 +573,100 @@ TEST(QELTC4bppCompressor, ModulationEqualsThePlainModel)
     expect4bppModulationEqualsThePlainModel<QELTCVersion1Trait>(12, 4, 5);
     expect4bppModulationEqualsThePlainModel<QELTCVersion2Trait>(4, 12, 6);
 }
+
+namespace {
+
+/// @brief The weight of pixel (i, j) of an 8 x 4 block in a 2 bpp mode, from the block's direct
+/// or stored values, written out from the rules of the in-block model.
+uint32_t model2bppWeight(const uint8_t* direct, const uint8_t* stored, uint32_t mode, uint32_t i, uint32_t j)
+{
+    static const uint32_t weights[4] = {0, 3, 5, 8};
+    const auto at = [&](uint32_t x, uint32_t y) { return weights[stored[8 * y + x] & 3u]; };
+    if (mode == 0) return weights[direct[8 * j + i] & 3u];
+    if ((i + j) % 2 == 0) return at(i, j);
+    if (mode == 1) {
+        uint32_t sum = 0, n = 0;
+        if (j > 0) sum += at(i, j - 1), ++n;
+        if (j < 3) sum += at(i, j + 1), ++n;
+        if (i > 0) sum += at(i - 1, j), ++n;
+        if (i < 7) sum += at(i + 1, j), ++n;
+        return (sum + n / 2) / n;
+    }
+    if (mode == 2) return j == 0 ? at(i, 1) : j == 3 ? at(i, 2) : (at(i, j - 1) + at(i, j + 1) + 1) / 2;
+    return i == 0 ? at(1, j) : i == 7 ? at(6, j) : (at(i - 1, j) + at(i + 1, j) + 1) / 2;
+}
+
+/// @brief Runs the 2 bpp modulation step of a compressor over random colours and checks every
+/// block against the plain model: direct values (ties to B), stored values (ties to the lower),
+/// the weights of every mode, and the mode of least weighted error of the block decoded in it.
+template <class Trait>
+void expect2bppModulationEqualsThePlainModel(uint32_t w, uint32_t h, uint32_t seed)
+{
+    using Compressor = QELTC2bppCompressorT<Trait>;
+    std::vector<Px> img = Noise(w, h, seed);
+    Compressor c(img.data(), w, h);
+    ASSERT_TRUE(c.isValid());
+    const uint32_t blocks = c.m_uiBlocksAcross * c.m_uiBlocksDown;
+    const std::vector<Px> colours = Noise(blocks, 2, seed + 7);
+    for (uint32_t i = 0; i < blocks; ++i) {
+        // Some blocks with A = B, where every mode decodes alike and ties decide.
+        c.m_pColoursA[i] = colours[i];
+        c.m_pColoursB[i] = i % 5 == 0 ? colours[i] : colours[blocks + i];
+        for (int m = 0; m < 4; ++m) c.m_pBlocks[i].u8Weights[m] = uint8_t(1 + (i + m) % 4);
+    }
+    c.interpolateColoursAB();
+    c.calculateModulations();
+    for (uint32_t y = 0; y < c.m_uiBlocksDown; ++y)
+        for (uint32_t x = 0; x < c.m_uiBlocksAcross; ++x) {
+            const auto& record = c.m_pBlocks[y * c.m_uiBlocksAcross + x];
+            uint8_t direct[32], stored[32] = {};
+            for (uint32_t k = 0; k < 32; ++k) {
+                const size_t p = (size_t(y) * 4 + k / 8) * w + x * 8 + k % 8;
+                const Px &s = c.m_pSource[p], &a = c.m_pInterpolatedA[p], &b = c.m_pInterpolatedB[p];
+                direct[k] = Trait::texelError(s, a) < Trait::texelError(s, b) ? 0 : 3;
+                if ((k % 8 + k / 8) % 2) continue;
+                static const uint32_t weights[4] = {0, 3, 5, 8};
+                uint32_t best = 0, bestError = 0;
+                for (uint32_t v = 0; v < 4; ++v) {
+                    const uint32_t e = Trait::texelError(s, blendEighths(a, b, weights[v]));
+                    if (v == 0 || e < bestError) best = v, bestError = e;
+                }
+                stored[k] = uint8_t(best);
+            }
+            uint32_t bestMode = 0;
+            uint64_t bestProduct = 0;
+            for (uint32_t mode = 0; mode < 4; ++mode) {
+                uint8_t modelled[32];
+                c.getModulationValues(x, y, typename Compressor::eQELTCMode(mode), modelled);
+                uint64_t error = 0;
+                for (uint32_t k = 0; k < 32; ++k) {
+                    const uint32_t weight = model2bppWeight(direct, stored, mode, k % 8, k / 8);
+                    ASSERT_EQ(modelled[k], weight) << "mode " << mode << " pixel " << k;
+                    const size_t p = (size_t(y) * 4 + k / 8) * w + x * 8 + k % 8;
+                    error += Trait::texelError(c.m_pSource[p],
+                                               blendEighths(c.m_pInterpolatedA[p], c.m_pInterpolatedB[p], weight));
+                }
+                const uint64_t product = error * record.u8Weights[mode];
+                if (mode == 0 || product < bestProduct) bestMode = mode, bestProduct = product;
+            }
+            for (uint32_t k = 0; k < 32; ++k) {
+                ASSERT_EQ(record.directValues[k], direct[k]) << k;
+                if ((k % 8 + k / 8) % 2 == 0) {
+                    ASSERT_EQ(record.interpolatedValues[k], stored[k]) << k;
+                }
+            }
+            ASSERT_EQ(record.mode, bestMode) << "block " << x << ", " << y;
+        }
+}
+
+} // namespace
+
+// The 2 bpp modulation step of both versions chooses the values, weights and modes of the plain
+// model.
+TEST(QELTC2bppCompressor, ModulationEqualsThePlainModel)
+{
+    expect2bppModulationEqualsThePlainModel<QELTCVersion1Trait>(64, 24, 8);
+    expect2bppModulationEqualsThePlainModel<QELTCVersion2Trait>(64, 24, 9);
+    expect2bppModulationEqualsThePlainModel<QELTCVersion1Trait>(8, 12, 10);
+    expect2bppModulationEqualsThePlainModel<QELTCVersion2Trait>(24, 4, 11);
+}
