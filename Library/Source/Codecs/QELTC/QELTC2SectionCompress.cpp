@@ -2,7 +2,14 @@
 #include "Library/Source/Codecs/QELTC/QELTCCompressorBlockData.h"
 #include "Library/Source/Codecs/QELTC/QELTCCompressorSection.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#include <emmintrin.h>
+#endif
 
 namespace qeltexture {
 
@@ -38,9 +45,108 @@ uint32_t packPixel(const Pixel<unsigned char>& p)
     return uint32_t(p.red) | (uint32_t(p.green) << 8) | (uint32_t(p.blue) << 16) | (uint32_t(p.alpha) << 24);
 }
 
-/// @brief Colours and values of a block of three or more colours from its principal colour axis.
-void encodePrincipalAxis(const Pixel<unsigned char>* pBlock, bool bPunchThrough, Pixel<unsigned char>& colourA,
-                         Pixel<unsigned char>& colourB, uint32_t* pValues)
+/// @brief The block's principal colour axis by power iteration from (1, 1, 1, 1): product(v, mv)
+/// sets mv = M v for the matrix M of sums of products of the centred channels, whose diagonal is
+/// given. Stops when the step is below 1e-5 or after 100 products. A start vector that M maps to
+/// zero restarts from the axis of the channel with the largest spread; v is 0 when there is none.
+template <class Product>
+void principalAxis(Product product, const float* pDiagonal, float* v)
+{
+    for (int i = 0; i < 4; ++i) v[i] = 1.0f;
+    bool bAxis = true;
+    for (int n = 0; n < 100; ++n) {
+        float mv[4];
+        product(v, mv);
+        const float norm = std::sqrt(mv[0] * mv[0] + mv[1] * mv[1] + mv[2] * mv[2] + mv[3] * mv[3]);
+        if (!(norm > 0.0f) || !std::isfinite(norm)) {
+            int widest = 0;
+            for (int i = 1; i < 4; ++i)
+                if (pDiagonal[i] > pDiagonal[widest]) widest = i;
+            if (n != 0 || !(pDiagonal[widest] > 0.0f)) {
+                bAxis = false;
+                break;
+            }
+            for (int i = 0; i < 4; ++i) v[i] = i == widest ? 1.0f : 0.0f;
+            continue;
+        }
+        float diff = 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            const float next = mv[i] / norm;
+            diff += (next - v[i]) * (next - v[i]);
+            v[i] = next;
+        }
+        if (double(std::sqrt(diff)) < 1e-5) break;
+    }
+    if (!bAxis)
+        for (int i = 0; i < 4; ++i) v[i] = 0.0f;
+}
+
+/// @brief Orders the two end points of the axis: the end of the darker colour becomes colour A,
+/// on equal luminance the one of the smaller packed value (the maximum end when both are equal);
+/// a and b receive the unclamped offsets of A and B from the mean.
+void orderAxisEnds(const Pixel<unsigned char>& colourMin, const Pixel<unsigned char>& colourMax, const float* endMin,
+                   const float* endMax, Pixel<unsigned char>& colourA, Pixel<unsigned char>& colourB, float* a,
+                   float* b)
+{
+    const uint32_t lMax = luminance(colourMax), lMin = luminance(colourMin);
+    const bool bMinIsA = lMin != lMax ? lMin < lMax : packPixel(colourMin) < packPixel(colourMax);
+    colourA = bMinIsA ? colourMin : colourMax;
+    colourB = bMinIsA ? colourMax : colourMin;
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        a[ch] = bMinIsA ? endMin[ch] : endMax[ch];
+        b[ch] = bMinIsA ? endMax[ch] : endMin[ch];
+    }
+}
+
+/// @brief The two end points mean + v x mMin and mean + v x mMax as colours (clamped to 0..255,
+/// truncated), ordered by orderAxisEnds.
+void principalAxisEnds(const float* mean, const float* v, float mMin, float mMax, Pixel<unsigned char>& colourA,
+                       Pixel<unsigned char>& colourB, float* a, float* b)
+{
+    float endMax[4], endMin[4];
+    Pixel<unsigned char> colourMax, colourMin;
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        endMax[ch] = v[ch] * mMax;
+        endMin[ch] = v[ch] * mMin;
+        const float hi = mean[ch] + endMax[ch], lo = mean[ch] + endMin[ch];
+        colourMax[ch] = static_cast<unsigned char>(hi < 0.0f ? 0.0f : (hi > 255.0f ? 255.0f : hi));
+        colourMin[ch] = static_cast<unsigned char>(lo < 0.0f ? 0.0f : (lo > 255.0f ? 255.0f : lo));
+    }
+    orderAxisEnds(colourMin, colourMax, endMin, endMax, colourA, colourB, a, b);
+}
+
+/// @brief Position along the axis of a pixel whose dot product with the axis b - a is dot: dot /
+/// |b - a|^2, or 0 when the length is 0 or the quotient is not finite.
+inline float axisPosition(float dot, float length2)
+{
+    if (!(length2 > 0.0f)) return 0.0f;
+    const float t = dot / length2;
+    return std::isfinite(t) ? t : 0.0f;
+}
+
+/// @brief The values of the 16 pixels from their positions t along the axis from colour A to B.
+void principalAxisValues(const Pixel<unsigned char>* pBlock, bool bPunchThrough, const float* pT, uint32_t* pValues)
+{
+    for (int k = 0; k < 16; ++k) {
+        const float t = pT[k];
+        if (!bPunchThrough) {
+            const double td = t;
+            pValues[k] = td < 0.1875 ? 0 : td < 0.5 ? 1 : td < 0.8175 ? 2 : 3;
+        } else if (pBlock[k].alpha == 0) {
+            pValues[k] = 2;
+        } else {
+            // 2t + 0.5 is exact in double; in single precision it can round up to the next integer.
+            const double nf = 2.0 * double(t) + 0.5;
+            const int n = nf <= 0.0 ? 0 : nf >= 2.0 ? 2 : static_cast<int>(nf);
+            pValues[k] = n == 0 ? 0 : n == 1 ? 1 : 3;
+        }
+    }
+}
+
+} // namespace
+
+void encodeBlockPrincipalAxisPlain(const Pixel<unsigned char>* pBlock, bool bPunchThrough,
+                                   Pixel<unsigned char>& colourA, Pixel<unsigned char>& colourB, uint32_t* pValues)
 {
     float mean[4];
     for (unsigned ch = 0; ch < 4; ++ch) {
@@ -58,36 +164,13 @@ void encodePrincipalAxis(const Pixel<unsigned char>* pBlock, bool bPunchThrough,
             for (int k = 0; k < 16; ++k) s += p[k][i] * p[k][j];
             M[i][j] = s;
         }
-
-    // Power iteration from (1, 1, 1, 1); a start vector that M maps to zero restarts from the axis of
-    // the channel with the largest spread.
-    float v[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    bool bAxis = true;
-    for (int product = 0; product < 100; ++product) {
-        float mv[4];
-        for (int i = 0; i < 4; ++i) mv[i] = M[i][0] * v[0] + M[i][1] * v[1] + M[i][2] * v[2] + M[i][3] * v[3];
-        const float norm = std::sqrt(mv[0] * mv[0] + mv[1] * mv[1] + mv[2] * mv[2] + mv[3] * mv[3]);
-        if (!(norm > 0.0f) || !std::isfinite(norm)) {
-            int widest = 0;
-            for (int i = 1; i < 4; ++i)
-                if (M[i][i] > M[widest][widest]) widest = i;
-            if (product != 0 || !(M[widest][widest] > 0.0f)) {
-                bAxis = false;
-                break;
-            }
-            for (int i = 0; i < 4; ++i) v[i] = i == widest ? 1.0f : 0.0f;
-            continue;
-        }
-        float diff = 0.0f;
-        for (int i = 0; i < 4; ++i) {
-            const float next = mv[i] / norm;
-            diff += (next - v[i]) * (next - v[i]);
-            v[i] = next;
-        }
-        if (double(std::sqrt(diff)) < 1e-5) break;
-    }
-    if (!bAxis)
-        for (int i = 0; i < 4; ++i) v[i] = 0.0f;
+    const float diagonal[4] = {M[0][0], M[1][1], M[2][2], M[3][3]};
+    float v[4];
+    principalAxis(
+        [&M](const float* x, float* mv) {
+            for (int i = 0; i < 4; ++i) mv[i] = M[i][0] * x[0] + M[i][1] * x[1] + M[i][2] * x[2] + M[i][3] * x[3];
+        },
+        diagonal, v);
 
     float mMax = 0.0f, mMin = 0.0f;
     for (int k = 0; k < 16; ++k) {
@@ -95,71 +178,212 @@ void encodePrincipalAxis(const Pixel<unsigned char>* pBlock, bool bPunchThrough,
         if (m > mMax) mMax = m;
         if (m < mMin) mMin = m;
     }
-    float endMax[4], endMin[4];
-    Pixel<unsigned char> colourMax, colourMin;
-    for (unsigned ch = 0; ch < 4; ++ch) {
-        endMax[ch] = v[ch] * mMax;
-        endMin[ch] = v[ch] * mMin;
-        const float hi = mean[ch] + endMax[ch], lo = mean[ch] + endMin[ch];
-        colourMax[ch] = static_cast<unsigned char>(hi < 0.0f ? 0.0f : (hi > 255.0f ? 255.0f : hi));
-        colourMin[ch] = static_cast<unsigned char>(lo < 0.0f ? 0.0f : (lo > 255.0f ? 255.0f : lo));
-    }
-    const uint32_t lMax = luminance(colourMax), lMin = luminance(colourMin);
-    const bool bMinIsA = lMin != lMax ? lMin < lMax : packPixel(colourMin) < packPixel(colourMax);
-    colourA = bMinIsA ? colourMin : colourMax;
-    colourB = bMinIsA ? colourMax : colourMin;
-    const float* a = bMinIsA ? endMin : endMax;
-    const float* b = bMinIsA ? endMax : endMin;
+    float a[4], b[4];
+    principalAxisEnds(mean, v, mMin, mMax, colourA, colourB, a, b);
 
     float ab[4], length2 = 0.0f;
     for (unsigned ch = 0; ch < 4; ++ch) {
         ab[ch] = b[ch] - a[ch];
         length2 += ab[ch] * ab[ch];
     }
+    float t[16];
     for (int k = 0; k < 16; ++k) {
-        float t = 0.0f;
-        if (length2 > 0.0f) {
-            float dot = 0.0f;
-            for (unsigned ch = 0; ch < 4; ++ch) dot += ab[ch] * (p[k][ch] - a[ch]);
-            t = dot / length2;
-            if (!std::isfinite(t)) t = 0.0f;
-        }
-        if (!bPunchThrough) {
-            const double td = t;
-            pValues[k] = td < 0.1875 ? 0 : td < 0.5 ? 1 : td < 0.8175 ? 2 : 3;
-        } else if (pBlock[k].alpha == 0) {
-            pValues[k] = 2;
-        } else {
-            // 2t + 0.5 is exact in double; in single precision it can round up to the next integer.
-            const double nf = 2.0 * double(t) + 0.5;
-            const int n = nf <= 0.0 ? 0 : nf >= 2.0 ? 2 : static_cast<int>(nf);
-            pValues[k] = n == 0 ? 0 : n == 1 ? 1 : 3;
-        }
+        float dot = 0.0f;
+        for (unsigned ch = 0; ch < 4; ++ch) dot += ab[ch] * (p[k][ch] - a[ch]);
+        t[k] = axisPosition(dot, length2);
     }
+    principalAxisValues(pBlock, bPunchThrough, t, pValues);
 }
 
-/// @brief True when every pixel of a block has alpha 0.
-bool isFullyTransparent(const Pixel<unsigned char>* pBlock)
+namespace {
+
+#if defined(__SSE2__)
+/// @brief encodeBlockPrincipalAxisPlain with the per-pixel and per-channel float work four lanes
+/// at a time: every lane performs the plain operations on the same operands in the same order
+/// (sums accumulate from 0 in pixel or channel order, nothing is fused or regrouped), so each
+/// value is bit for bit the plain one.
+void encodeBlockPrincipalAxisSSE2(const Pixel<unsigned char>* pBlock, bool bPunchThrough,
+                                  Pixel<unsigned char>& colourA, Pixel<unsigned char>& colourB, uint32_t* pValues)
 {
-    for (int k = 0; k < 16; ++k)
-        if (pBlock[k].alpha != 0) return false;
-    return true;
+    // Channels as 32-bit integers, one vector per pixel (red in lane 0). The channel sums are
+    // integers below 2^24, so summing the integers and converting once gives the float sums exactly.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i px[16];
+    for (int k = 0; k < 16; k += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock + k));
+        const __m128i lo = _mm_unpacklo_epi8(four, zero), hi = _mm_unpackhi_epi8(four, zero);
+        px[k] = _mm_unpacklo_epi16(lo, zero);
+        px[k + 1] = _mm_unpackhi_epi16(lo, zero);
+        px[k + 2] = _mm_unpacklo_epi16(hi, zero);
+        px[k + 3] = _mm_unpackhi_epi16(hi, zero);
+    }
+    __m128i sum = px[0];
+    for (int k = 1; k < 16; ++k) sum = _mm_add_epi32(sum, px[k]);
+    const __m128 meanV = _mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(0.0625f));
+    __m128 p[16];
+    for (int k = 0; k < 16; ++k) p[k] = _mm_sub_ps(_mm_cvtepi32_ps(px[k]), meanV);
+    // M[i][j] sums p[k][i] x p[k][j] over the pixels from 0. Three products of each pixel with
+    // itself, turned by 0, 1 and 2 lanes, give every entry (p[k][i] p[k][j] = p[k][j] p[k][i]
+    // exactly, and each entry sums in pixel order), so M is symmetric bit for bit.
+    // Lanes: squares 00 11 22 33, turn1 01 12 23 30, turn2 02 13 20 31.
+    __m128 squares = _mm_setzero_ps(), turn1 = _mm_setzero_ps(), turn2 = _mm_setzero_ps();
+    for (int k = 0; k < 16; ++k) {
+        const __m128 by1 = _mm_shuffle_ps(p[k], p[k], _MM_SHUFFLE(0, 3, 2, 1));
+        const __m128 by2 = _mm_shuffle_ps(p[k], p[k], _MM_SHUFFLE(1, 0, 3, 2));
+        squares = _mm_add_ps(squares, _mm_mul_ps(p[k], p[k]));
+        turn1 = _mm_add_ps(turn1, _mm_mul_ps(p[k], by1));
+        turn2 = _mm_add_ps(turn2, _mm_mul_ps(p[k], by2));
+    }
+    alignas(16) float sq[4], t1[4], t2[4];
+    _mm_store_ps(sq, squares);
+    _mm_store_ps(t1, turn1);
+    _mm_store_ps(t2, turn2);
+    alignas(16) float M[4][4] = {{sq[0], t1[0], t2[0], t1[3]},
+                                 {t1[0], sq[1], t1[1], t2[1]},
+                                 {t2[0], t1[1], sq[2], t1[2]},
+                                 {t1[3], t2[1], t1[2], sq[3]}};
+    __m128 rows[4];
+    for (int i = 0; i < 4; ++i) rows[i] = _mm_load_ps(M[i]);
+    const float diagonal[4] = {M[0][0], M[1][1], M[2][2], M[3][3]};
+    float v[4];
+    // (M v)[i] = M[i][0] v[0] + M[i][1] v[1] + M[i][2] v[2] + M[i][3] v[3], lane i of the column sum.
+    principalAxis(
+        [&rows](const float* x, float* mv) {
+            __m128 acc = _mm_mul_ps(rows[0], _mm_set1_ps(x[0]));
+            acc = _mm_add_ps(acc, _mm_mul_ps(rows[1], _mm_set1_ps(x[1])));
+            acc = _mm_add_ps(acc, _mm_mul_ps(rows[2], _mm_set1_ps(x[2])));
+            acc = _mm_add_ps(acc, _mm_mul_ps(rows[3], _mm_set1_ps(x[3])));
+            _mm_storeu_ps(mv, acc);
+        },
+        diagonal, v);
+
+    // The centred pixels channel by channel, four pixels a vector: q[g][ch] holds pixels 4g..4g+3.
+    __m128 q[4][4];
+    for (int g = 0; g < 4; ++g) {
+        __m128 c0 = p[4 * g], c1 = p[4 * g + 1], c2 = p[4 * g + 2], c3 = p[4 * g + 3];
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        q[g][0] = c0;
+        q[g][1] = c1;
+        q[g][2] = c2;
+        q[g][3] = c3;
+    }
+    // Projections v . p; the largest above 0 and the smallest below 0 (a maximum or minimum keeps
+    // its second operand on equal values, so a projection of -0 never replaces the start 0).
+    const __m128 v0 = _mm_set1_ps(v[0]), v1 = _mm_set1_ps(v[1]), v2 = _mm_set1_ps(v[2]), v3 = _mm_set1_ps(v[3]);
+    __m128 maxV = _mm_setzero_ps(), minV = _mm_setzero_ps();
+    for (int g = 0; g < 4; ++g) {
+        __m128 m = _mm_mul_ps(v0, q[g][0]);
+        m = _mm_add_ps(m, _mm_mul_ps(v1, q[g][1]));
+        m = _mm_add_ps(m, _mm_mul_ps(v2, q[g][2]));
+        m = _mm_add_ps(m, _mm_mul_ps(v3, q[g][3]));
+        maxV = _mm_max_ps(m, maxV);
+        minV = _mm_min_ps(m, minV);
+    }
+    alignas(16) float maxs[4], mins[4];
+    _mm_store_ps(maxs, maxV);
+    _mm_store_ps(mins, minV);
+    float mMax = 0.0f, mMin = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        if (maxs[i] > mMax) mMax = maxs[i];
+        if (mins[i] < mMin) mMin = mins[i];
+    }
+    // The end points, clamped (a maximum keeps 0 for -0, which truncates to 0 as well) and truncated.
+    const __m128 vV = _mm_loadu_ps(v);
+    const __m128 endMaxV = _mm_mul_ps(vV, _mm_set1_ps(mMax)), endMinV = _mm_mul_ps(vV, _mm_set1_ps(mMin));
+    const __m128 low = _mm_setzero_ps(), high = _mm_set1_ps(255.0f);
+    const __m128i hiInt = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(meanV, endMaxV), low), high));
+    const __m128i loInt = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(meanV, endMinV), low), high));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(loInt, hiInt), zero);
+    Pixel<unsigned char> ends[2];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(static_cast<void*>(ends)), bytes);
+    alignas(16) float endMax[4], endMin[4];
+    _mm_store_ps(endMax, endMaxV);
+    _mm_store_ps(endMin, endMinV);
+    float a[4], b[4];
+    orderAxisEnds(ends[0], ends[1], endMin, endMax, colourA, colourB, a, b);
+
+    float ab[4], length2 = 0.0f;
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        ab[ch] = b[ch] - a[ch];
+        length2 += ab[ch] * ab[ch];
+    }
+    alignas(16) float t[16];
+    if (length2 > 0.0f) {
+        const __m128 length2V = _mm_set1_ps(length2), limit = _mm_set1_ps(FLT_MAX);
+        const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        for (int g = 0; g < 4; ++g) {
+            __m128 d = _mm_setzero_ps();
+            for (int ch = 0; ch < 4; ++ch)
+                d = _mm_add_ps(d, _mm_mul_ps(_mm_set1_ps(ab[ch]), _mm_sub_ps(q[g][ch], _mm_set1_ps(a[ch]))));
+            // The quotient, or 0 where it is not finite (infinite or not a number: |x| <= FLT_MAX fails).
+            const __m128 quotient = _mm_div_ps(d, length2V);
+            _mm_store_ps(t + 4 * g, _mm_and_ps(quotient, _mm_cmple_ps(_mm_and_ps(quotient, abs), limit)));
+        }
+    } else {
+        for (int k = 0; k < 16; ++k) t[k] = 0.0f;
+    }
+    principalAxisValues(pBlock, bPunchThrough, t, pValues);
+}
+#endif
+
+} // namespace
+
+void encodeBlockPrincipalAxis(const Pixel<unsigned char>* pBlock, bool bPunchThrough, Pixel<unsigned char>& colourA,
+                              Pixel<unsigned char>& colourB, uint32_t* pValues)
+{
+#if defined(__SSE2__)
+    encodeBlockPrincipalAxisSSE2(pBlock, bPunchThrough, colourA, colourB, pValues);
+#else
+    encodeBlockPrincipalAxisPlain(pBlock, bPunchThrough, colourA, colourB, pValues);
+#endif
 }
 
-/// @brief True when a pixel of the block has an alpha strictly between 0 and 255.
-bool hasTranslucentPixel(const Pixel<unsigned char>* pBlock)
+namespace {
+
+/// What the alphas of a block hold.
+enum BlockAlphas : uint32_t {
+    eAlphaZero = 1,       ///< some pixel has alpha 0
+    eAlphaTranslucent = 2, ///< some pixel has an alpha strictly between 0 and 255
+    eAlphaAllZero = 4,    ///< every pixel has alpha 0
+};
+
+/// @brief The BlockAlphas of block (bx, by) of a width-wide image, read in place.
+uint32_t blockAlphas(const Pixel<unsigned char>* pImage, uint32_t uiWidth, uint32_t bx, uint32_t by)
 {
-    for (int k = 0; k < 16; ++k)
-        if (pBlock[k].alpha != 0 && pBlock[k].alpha != 255) return true;
-    return false;
+    const Pixel<unsigned char>* pRow = pImage + uint64_t(by) * 4 * uiWidth + uint64_t(bx) * 4;
+#if defined(__SSE2__)
+    // Bytes 3, 7, 11 and 15 of a row of four pixels are their alphas.
+    int zeros = 0x8888, anyZero = 0, edges = 0x8888;
+    for (uint32_t j = 0; j < 4; ++j, pRow += uiWidth) {
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow));
+        const int zero = _mm_movemask_epi8(_mm_cmpeq_epi8(row, _mm_setzero_si128())) & 0x8888;
+        const int full = _mm_movemask_epi8(_mm_cmpeq_epi8(row, _mm_set1_epi8(-1))) & 0x8888;
+        zeros &= zero;
+        anyZero |= zero;
+        edges &= zero | full;
+    }
+    return (anyZero ? eAlphaZero : 0u) | (edges != 0x8888 ? eAlphaTranslucent : 0u) |
+           (zeros == 0x8888 ? eAlphaAllZero : 0u);
+#else
+    uint32_t kinds = eAlphaAllZero;
+    for (uint32_t j = 0; j < 4; ++j, pRow += uiWidth)
+        for (uint32_t i = 0; i < 4; ++i) {
+            const unsigned char a = pRow[i].alpha;
+            if (a == 0) kinds |= eAlphaZero;
+            else kinds &= ~uint32_t(eAlphaAllZero);
+            if (a != 0 && a != 255) kinds |= eAlphaTranslucent;
+        }
+    return kinds;
+#endif
 }
 
 /// @brief Copies the 16 pixels of block (bx, by) of a width-wide image in row order.
 void loadBlock(const Pixel<unsigned char>* pImage, uint32_t uiWidth, uint32_t bx, uint32_t by,
                Pixel<unsigned char>* pBlock)
 {
-    for (uint32_t j = 0; j < 4; ++j)
-        for (uint32_t i = 0; i < 4; ++i) pBlock[4 * j + i] = pImage[(uint64_t(by) * 4 + j) * uiWidth + uint64_t(bx) * 4 + i];
+    const Pixel<unsigned char>* pRow = pImage + uint64_t(by) * 4 * uiWidth + uint64_t(bx) * 4;
+    for (uint32_t j = 0; j < 4; ++j, pRow += uiWidth)
+        std::memcpy(static_cast<void*>(pBlock + 4 * j), pRow, 4 * sizeof(Pixel<unsigned char>));
 }
 
 } // namespace
@@ -192,13 +416,14 @@ uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t
     const Pixel<unsigned char>* pImage = static_cast<const Pixel<unsigned char>*>(pInput);
     unsigned char* pOut = static_cast<unsigned char*>(pOutput);
     const uint32_t blocksX = uiWidth / 4, blocksY = uiHeight / 4;
-    Pixel<unsigned char> block[16], neighbour[16], list[2];
+    Pixel<unsigned char> block[16], list[2];
     uint32_t values[16];
     for (uint32_t by = 0; by < blocksY; ++by)
         for (uint32_t bx = 0; bx < blocksX; ++bx) {
             loadBlock(pImage, uiWidth, bx, by, block);
+            const uint32_t alphas = blockAlphas(pImage, uiWidth, bx, by);
             const int colours = countColours(block, list);
-            const bool bPunchThrough = hasBlockPThrough(block);
+            const bool bPunchThrough = (alphas & eAlphaZero) != 0;
             Pixel<unsigned char> colourA, colourB;
             if (colours == 1) {
                 colourA = colourB = visibleAlpha(block, list[0]);
@@ -209,20 +434,19 @@ uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t
                 for (int k = 0; k < 16; ++k)
                     values[k] = (bPunchThrough && block[k].alpha == 0) ? 2 : (block[k] == colourB ? 3 : 0);
             } else {
-                encodePrincipalAxis(block, bPunchThrough, colourA, colourB, values);
+                encodeBlockPrincipalAxis(block, bPunchThrough, colourA, colourB, values);
             }
-            if (isFullyTransparent(block)) {
+            if (alphas & eAlphaAllZero) {
                 // Every pixel takes the transparent punch-through value, whatever the colours, and
                 // the colours only reach the neighbours through the interpolation: written
                 // translucent they would make opaque neighbours half transparent, so they are
                 // written opaque unless a translucent pixel lies in the surrounding blocks.
                 bool bTranslucentNear = false;
                 for (uint32_t dy = 0; dy < 3 && !bTranslucentNear; ++dy)
-                    for (uint32_t dx = 0; dx < 3 && !bTranslucentNear; ++dx) {
-                        loadBlock(pImage, uiWidth, (bx + blocksX - 1 + dx) % blocksX, (by + blocksY - 1 + dy) % blocksY,
-                                  neighbour);
-                        bTranslucentNear = hasTranslucentPixel(neighbour);
-                    }
+                    for (uint32_t dx = 0; dx < 3 && !bTranslucentNear; ++dx)
+                        bTranslucentNear = (blockAlphas(pImage, uiWidth, (bx + blocksX - 1 + dx) % blocksX,
+                                                        (by + blocksY - 1 + dy) % blocksY) &
+                                            eAlphaTranslucent) != 0;
                 if (!bTranslucentNear) colourA.alpha = colourB.alpha = 255;
             }
             QELTCIIBlockData word;
@@ -234,13 +458,11 @@ uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t
                 // The hard region of a block reaches into the blocks right, below and below-right;
                 // punch-through pixels there would be read through the local palette and lose
                 // their transparency, so such blocks stay soft.
-                bool bPunchNear = false;
-                const uint32_t nx[3] = {(bx + 1) % blocksX, bx, (bx + 1) % blocksX};
-                const uint32_t ny[3] = {by, (by + 1) % blocksY, (by + 1) % blocksY};
-                for (int n = 0; n < 3 && !bPunchNear; ++n) {
-                    loadBlock(pImage, uiWidth, nx[n], ny[n], neighbour);
-                    bPunchNear = hasBlockPThrough(neighbour);
-                }
+                const uint32_t xr = (bx + 1) % blocksX, yd = (by + 1) % blocksY;
+                const bool bPunchNear =
+                    ((blockAlphas(pImage, uiWidth, xr, by) | blockAlphas(pImage, uiWidth, bx, yd) |
+                      blockAlphas(pImage, uiWidth, xr, yd)) &
+                     eAlphaZero) != 0;
                 if (!bPunchNear) word.u32ColourData |= 0x8000u;
             }
             QELTCStoreBlockData(pOut + (uint64_t(by) * blocksX + bx) * 8, word);

@@ -18,4 +18,17 @@ int countColours(const Pixel<unsigned char>* pBlock, Pixel<unsigned char>* pList
 /// @brief True when any of the 16 pixels of a block has alpha 0.
 bool hasBlockPThrough(const Pixel<unsigned char>* pBlock);
 
+/// @brief Colours A and B and the 16 values (0..3) of a block of three or more colours from its
+/// principal colour axis: the axis by power iteration over the centred colours, its two end
+/// points as the colours (the darker as A), and each pixel's value from its position between them
+/// (punch-through values when bPunchThrough, alpha-0 pixels then value 2). Vectorised where the
+/// processor allows.
+void encodeBlockPrincipalAxis(const Pixel<unsigned char>* pBlock, bool bPunchThrough, Pixel<unsigned char>& colourA,
+                              Pixel<unsigned char>& colourB, uint32_t* pValues);
+
+/// @brief The same, one pixel and one channel at a time: the reference that
+/// encodeBlockPrincipalAxis equals bit for bit.
+void encodeBlockPrincipalAxisPlain(const Pixel<unsigned char>* pBlock, bool bPunchThrough,
+                                   Pixel<unsigned char>& colourA, Pixel<unsigned char>& colourB, uint32_t* pValues);
+
 } // namespace qeltexture

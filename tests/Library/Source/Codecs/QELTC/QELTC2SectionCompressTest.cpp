@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -297,5 +298,50 @@ TEST(QELTC2SectionCompress, RandomPicturesDecodeAsEncoded)
                         << "pixel " << k;
                 }
             }
+    }
+}
+
+// The vectorised principal-axis encoder gives the colours and values of the plain one on blocks
+// of every kind it can meet: noise, ramps with noise, blocks whose spread is orthogonal to
+// (1, 1, 1, 1) (the power iteration restarts), blocks without spread, narrow spreads near the
+// value thresholds, and blocks with transparent pixels in both value rules.
+TEST(QELTC2SectionCompress, VectorisedPrincipalAxisEqualsThePlainOne)
+{
+    uint64_t state = 0x2545F4914F6CDD1Dull;
+    for (uint32_t round = 0; round < 4000; ++round) {
+        Px block[16];
+        const uint32_t kind = round % 6;
+        const Px base(uint8_t(NextRandom(state)), uint8_t(NextRandom(state)), uint8_t(NextRandom(state)),
+                      uint8_t(NextRandom(state) | 0x80));
+        for (int k = 0; k < 16; ++k) {
+            const uint32_t r = NextRandom(state);
+            const int d = int(r % 61) - 30;
+            switch (kind) {
+            case 0: block[k] = Px(uint8_t(r), uint8_t(r >> 8), uint8_t(r >> 16), uint8_t(r >> 24)); break;
+            case 1: // a ramp along one colour direction with a little noise
+                block[k] = Px(uint8_t(std::clamp(base.red + 6 * k - 45 + int(r % 5), 0, 255)),
+                              uint8_t(std::clamp(base.green - 4 * k + 30 + int((r >> 8) % 5), 0, 255)),
+                              uint8_t(std::clamp(base.blue + 2 * k, 0, 255)), 255);
+                break;
+            case 2: // red up where green goes down: orthogonal to (1, 1, 1, 1)
+                block[k] = Px(uint8_t(128 + d), uint8_t(128 - d), 77, 255);
+                break;
+            case 3: block[k] = base; break;
+            case 4: // a narrow spread: few distinct positions along the axis
+                block[k] = Px(uint8_t(base.red / 2 + r % 3), uint8_t(base.green / 2 + (r >> 4) % 2), base.blue, 255);
+                break;
+            default: block[k] = Px(uint8_t(r), uint8_t(base.green + r % 9), uint8_t(r >> 16), 255); break;
+            }
+            if (round % 7 == 3 && (r >> 29) == 0) block[k].alpha = 0;
+        }
+        for (const bool bPunchThrough : {false, true}) {
+            Px a, b, pa, pb;
+            uint32_t values[16], plain[16];
+            qeltexture::encodeBlockPrincipalAxis(block, bPunchThrough, a, b, values);
+            qeltexture::encodeBlockPrincipalAxisPlain(block, bPunchThrough, pa, pb, plain);
+            ASSERT_EQ(a, pa) << "round " << round;
+            ASSERT_EQ(b, pb) << "round " << round;
+            for (int k = 0; k < 16; ++k) ASSERT_EQ(values[k], plain[k]) << "round " << round << " pixel " << k;
+        }
     }
 }
