@@ -510,9 +510,62 @@ uint32_t QELTCCompressorT<Trait>::getTwiddleOffset(uint32_t uiBlocksAcross, uint
 }
 
 template <class Trait>
-void QELTCCompressorT<Trait>::refineBlockColours(uint64_t uiBlock, float fCount, float fThreshold, float fSumA,
-                                                 float fSumA2, const Pixel<float>& sumR, const Pixel<float>& sumAR)
+QELTCCompressorT<Trait>::RefinementSums::RefinementSums() : fSumA(0.0f), fSumA2(0.0f)
 {
+#if defined(__SSE2__)
+    m_r = m_ar = _mm_setzero_ps();
+#endif
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::RefinementSums::add(const Pixel<unsigned char>& source, const Pixel<unsigned char>& a,
+                                                  const Pixel<unsigned char>& b, float w)
+{
+    fSumA += w;
+    fSumA2 += w * w;
+#if defined(__SSE2__)
+    const auto floats = [](const Pixel<unsigned char>& p) {
+        int32_t bytes;
+        std::memcpy(&bytes, &p, sizeof bytes);
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
+    };
+    const __m128 weight = _mm_set1_ps(w);
+    const __m128 r = _mm_sub_ps(_mm_sub_ps(floats(source), _mm_mul_ps(_mm_set1_ps(1.0f - w), floats(a))),
+                                _mm_mul_ps(weight, floats(b)));
+    m_r = _mm_add_ps(m_r, r);
+    m_ar = _mm_add_ps(m_ar, _mm_mul_ps(weight, r));
+#else
+    for (unsigned ch = 0; ch < 4; ++ch) {
+        const float r = float(source[ch]) - (1.0f - w) * float(a[ch]) - w * float(b[ch]);
+        m_r[ch] += r;
+        m_ar[ch] += w * r;
+    }
+#endif
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::RefinementSums::channelSums(Pixel<float>& sumR, Pixel<float>& sumAR) const
+{
+#if defined(__SSE2__)
+    alignas(16) float r[4], ar[4];
+    _mm_store_ps(r, m_r);
+    _mm_store_ps(ar, m_ar);
+    sumR = Pixel<float>(r[0], r[1], r[2], r[3]);
+    sumAR = Pixel<float>(ar[0], ar[1], ar[2], ar[3]);
+#else
+    sumR = m_r;
+    sumAR = m_ar;
+#endif
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::refineBlockColours(uint64_t uiBlock, float fCount, float fThreshold,
+                                                 const RefinementSums& sums)
+{
+    const float fSumA = sums.fSumA, fSumA2 = sums.fSumA2;
+    Pixel<float> sumR, sumAR;
+    sums.channelSums(sumR, sumAR);
     const Pixel<float> zero(0.0f, 0.0f, 0.0f, 0.0f), full(255.0f, 255.0f, 255.0f, 255.0f);
     const Pixel<float> lowCap(-100.0f, -100.0f, -100.0f, -100.0f), highCap(100.0f, 100.0f, 100.0f, 100.0f);
     const float N = fCount;

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qeltexture {
 
 /// @brief ((8 - w) x A + w x B) / 8 per channel, truncated: colours A and B blended at weight w
@@ -240,25 +244,40 @@ protected:
     /// block size, else (or when it fails) with interpolateGrid; the pixels are the same.
     template <class Fetch>
     void upscale(QELTCPatchFunction patch, Fetch fetch, Pixel<unsigned char>* pOut) const;
-    /// @brief Adds pixel p at modulation weight a to a block's refinement sums: a, a^2, and per
-    /// channel the residual r = source - (1 - a) A - a B of the interpolated colours, and a x r.
-    void addRefinementSample(uint64_t p, float a, float& fSumA, float& fSumA2, Pixel<float>& sumR,
-                             Pixel<float>& sumAR) const
+    /// Refinement sums of one block over its pixels in row order: the modulation weights a and
+    /// a^2, and per channel the residuals r = source - (1 - a) A - a B of the interpolated colours
+    /// and a x r, all in single precision. The four channels share one vector where the processor
+    /// allows; each lane performs the channel's operations in the same order, so the sums are
+    /// the same bit for bit.
+    class RefinementSums {
+    public:
+        /// @brief Empty sums.
+        RefinementSums();
+        /// @brief Adds a pixel of the given source and interpolated colours at weight a.
+        void add(const Pixel<unsigned char>& source, const Pixel<unsigned char>& a, const Pixel<unsigned char>& b,
+                 float w);
+        /// @brief The per-channel sums of the residuals and of the weighted residuals.
+        void channelSums(Pixel<float>& sumR, Pixel<float>& sumAR) const;
+
+        float fSumA;
+        float fSumA2;
+
+    private:
+#if defined(__SSE2__)
+        __m128 m_r, m_ar;
+#else
+        Pixel<float> m_r, m_ar;
+#endif
+    };
+    /// @brief Adds pixel p (index into the image) at modulation weight a to a block's sums.
+    void addRefinementSample(uint64_t p, float a, RefinementSums& sums) const
     {
-        fSumA += a;
-        fSumA2 += a * a;
-        for (unsigned ch = 0; ch < 4; ++ch) {
-            const float r = float(m_pSource[p][ch]) - (1.0f - a) * float(m_pInterpolatedA[p][ch]) -
-                            a * float(m_pInterpolatedB[p][ch]);
-            sumR[ch] += r;
-            sumAR[ch] += a * r;
-        }
+        sums.add(m_pSource[p], m_pInterpolatedA[p], m_pInterpolatedB[p], a);
     }
     /// @brief Least-squares update of colours A and B of one block from the sums over its N pixels of
     /// the weights a, a^2, the residuals r and a x r; nothing changes while the squared mean
     /// residual stays below the threshold.
-    void refineBlockColours(uint64_t uiBlock, float fCount, float fThreshold, float fSumA, float fSumA2,
-                            const Pixel<float>& sumR, const Pixel<float>& sumAR);
+    void refineBlockColours(uint64_t uiBlock, float fCount, float fThreshold, const RefinementSums& sums);
 
     bool m_bValid;
 };

@@ -260,15 +260,14 @@ void QELTC2bppCompressorT<Trait>::optimizeColoursAB(uint32_t x0, uint32_t x1, ui
         for (uint32_t x = x0; x < x1; ++x) {
             const uint64_t b = uint64_t(y) * this->m_uiBlocksAcross + x;
             getModulationValues(x, y, static_cast<eQELTCMode>(m_pBlocks[b].mode), weights);
-            float sumA = 0.0f, sumA2 = 0.0f;
-            Pixel<float> sumR, sumAR;
+            typename Base::RefinementSums sums;
             for (uint32_t j = 0; j < 4; ++j)
                 for (uint32_t i = 0; i < 8; ++i) {
                     const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
                     const uint32_t w = weights[8 * j + i] > 8 ? 8 : weights[8 * j + i];
-                    this->addRefinementSample(p, pModValsStandard[w], sumA, sumA2, sumR, sumAR);
+                    this->addRefinementSample(p, pModValsStandard[w], sums);
                 }
-            this->refineBlockColours(b, N, 128.0f, sumA, sumA2, sumR, sumAR);
+            this->refineBlockColours(b, N, 128.0f, sums);
         }
 }
 

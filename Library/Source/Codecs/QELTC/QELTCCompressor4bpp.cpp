@@ -166,17 +166,16 @@ void QELTC4bppCompressorT<Trait>::optimizeColoursAB(uint32_t x0, uint32_t x1, ui
             // Texels whose decoding does not show the colours (transparent punch-through texels
             // of version 2) tell the fit nothing and are left out.
             const bool bSkipTransparent = !Trait::bPunchThroughShowsColours && record.mode == ePunchthrough;
-            float sumA = 0.0f, sumA2 = 0.0f;
-            Pixel<float> sumR, sumAR;
+            typename Base::RefinementSums sums;
             uint32_t count = 0;
             for (uint32_t j = 0; j < 4; ++j)
                 for (uint32_t i = 0; i < 4; ++i) {
                     if (bSkipTransparent && values[4 * j + i] == 2) continue;
                     const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i;
-                    this->addRefinementSample(p, pModValsStandard[values[4 * j + i]], sumA, sumA2, sumR, sumAR);
+                    this->addRefinementSample(p, pModValsStandard[values[4 * j + i]], sums);
                     ++count;
                 }
-            if (count != 0) this->refineBlockColours(b, float(count), 32.0f, sumA, sumA2, sumR, sumAR);
+            if (count != 0) this->refineBlockColours(b, float(count), 32.0f, sums);
         }
 }
 
