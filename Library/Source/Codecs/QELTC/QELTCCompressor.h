@@ -65,6 +65,9 @@ struct QELTCVersion1Trait {
     {
         return weightedTexelError(source, model, 1);
     }
+    /// @brief The factor of the alpha difference in texelError, whose square weighs the squared
+    /// alpha difference: 1.
+    static uint32_t alphaScale(const Pixel<unsigned char>&) { return 1; }
 };
 
 /// Version-2 trait: row block order, one opacity flag for both colours, hard-transition flags.
@@ -102,7 +105,14 @@ struct QELTCVersion2Trait {
     /// with one colour of the pair, so the choice of values has to favour that colour for them.
     static uint32_t texelError(const Pixel<unsigned char>& source, const Pixel<unsigned char>& model)
     {
-        return weightedTexelError(source, model, source.alpha == 0 || source.alpha == 255 ? 900u : 1u);
+        const uint32_t scale = alphaScale(source);
+        return weightedTexelError(source, model, scale * scale);
+    }
+    /// @brief The factor of the alpha difference in texelError, whose square weighs the squared
+    /// alpha difference: 30 for a fully transparent or fully opaque source, else 1.
+    static uint32_t alphaScale(const Pixel<unsigned char>& source)
+    {
+        return source.alpha == 0 || source.alpha == 255 ? 30u : 1u;
     }
     /// @brief Sum of the squared differences between the alphas of A and B and the alphas their
     /// word decodes with.

@@ -2,6 +2,8 @@
 // the unstored pixels, mode choice, colour refinement and block writing.
 #include "Library/Source/Codecs/QELTC/QELTCCompressor2bpp.h"
 
+#include "Library/Source/Codecs/QELTC/QELTCCompressorTexelErrors.h"
+
 #include <new>
 
 namespace qeltexture {
@@ -52,6 +54,17 @@ struct UnstoredTable {
     }
 };
 constexpr UnstoredTable kUnstored;
+
+/// @brief The value 0..3 of the smallest of four candidate errors, the lower value on ties; its
+/// error in uiError.
+inline uint8_t lowestError(const uint32_t* pErrors, uint32_t& uiError)
+{
+    uint32_t best = 0;
+    for (uint32_t v = 1; v < 4; ++v)
+        if (pErrors[v] < pErrors[best]) best = v;
+    uiError = pErrors[best];
+    return static_cast<uint8_t>(best);
+}
 
 /// @brief The weights of an unstored pixel in the three interpolated modes (four neighbours,
 /// above and below, left and right) from the weights of the stored pixels.
@@ -110,20 +123,14 @@ void QELTC2bppCompressorT<Trait>::interpolateColoursAB()
 }
 
 template <class Trait>
-uint8_t QELTC2bppCompressorT<Trait>::chooseStoredValue(uint64_t p, uint32_t uiErrorA, uint32_t uiErrorB,
-                                                       uint32_t& uiError) const
+uint8_t QELTC2bppCompressorT<Trait>::chooseStoredValue(uint64_t p, uint32_t& uiError) const
 {
-    // Weights 0 and 8 give colours A and B themselves, whose errors the caller has.
-    const Pixel<unsigned char>& source = this->m_pSource[p];
-    const Pixel<unsigned char>&a = this->m_pInterpolatedA[p], &b = this->m_pInterpolatedB[p];
-    const uint32_t errors[4] = {uiErrorA, Trait::texelError(source, blendEighths(a, b, modVals[1])),
-                                Trait::texelError(source, blendEighths(a, b, modVals[2])), uiErrorB};
-    // Ties keep the lower value.
-    uint32_t best = 0;
-    for (uint32_t v = 1; v < 4; ++v)
-        if (errors[v] < errors[best]) best = v;
-    uiError = errors[best];
-    return static_cast<uint8_t>(best);
+    const QELTCTexelErrors<Trait> candidates(this->m_pSource[p], this->m_pInterpolatedA[p],
+                                             this->m_pInterpolatedB[p]);
+    uint32_t errors[4];
+    candidates.ends(errors[0], errors[3]);
+    candidates.blends(modVals[1], modVals[2], errors[1], errors[2]);
+    return lowestError(errors, uiError);
 }
 
 template <class Trait>
@@ -145,12 +152,9 @@ void QELTC2bppCompressorT<Trait>::calculate2BPPInterpolatedModulation(uint32_t x
     BlockRecord& record = m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x];
     uint32_t error;
     for (uint32_t j = 0; j < 4; ++j)
-        for (uint32_t i = j & 1u; i < 8; i += 2) {
-            const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
+        for (uint32_t i = j & 1u; i < 8; i += 2)
             record.interpolatedValues[8 * j + i] =
-                chooseStoredValue(p, Trait::texelError(this->m_pSource[p], this->m_pInterpolatedA[p]),
-                                  Trait::texelError(this->m_pSource[p], this->m_pInterpolatedB[p]), error);
-        }
+                chooseStoredValue((uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i, error);
 }
 
 template <class Trait>
@@ -190,7 +194,6 @@ void QELTC2bppCompressorT<Trait>::decompressQELTCBlock(uint32_t x, uint32_t y, P
 template <class Trait>
 void QELTC2bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
 {
-    uint32_t errorA[32], errorB[32];
     uint8_t weights[32];
     for (uint32_t y = y0; y < y1; ++y)
         for (uint32_t x = x0; x < x1; ++x) {
@@ -204,16 +207,17 @@ void QELTC2bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1,
                 for (uint32_t i = 0; i < 8; ++i) {
                     const uint32_t k = 8 * j + i;
                     const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
-                    const uint32_t ea = Trait::texelError(this->m_pSource[p], this->m_pInterpolatedA[p]);
-                    const uint32_t eb = Trait::texelError(this->m_pSource[p], this->m_pInterpolatedB[p]);
-                    errorA[k] = ea;
-                    errorB[k] = eb;
+                    const QELTCTexelErrors<Trait> candidates(this->m_pSource[p], this->m_pInterpolatedA[p],
+                                                             this->m_pInterpolatedB[p]);
+                    uint32_t errors[4];
+                    candidates.ends(errors[0], errors[3]);
                     // Ties take colour B.
-                    record.directValues[k] = ea < eb ? 0 : 3;
-                    direct += ea < eb ? ea : eb;
+                    record.directValues[k] = errors[0] < errors[3] ? 0 : 3;
+                    direct += errors[0] < errors[3] ? errors[0] : errors[3];
                     if (((i + j) & 1u) == 0) {
+                        candidates.blends(modVals[1], modVals[2], errors[1], errors[2]);
                         uint32_t error;
-                        const uint8_t v = chooseStoredValue(p, ea, eb, error);
+                        const uint8_t v = lowestError(errors, error);
                         record.interpolatedValues[k] = v;
                         weights[k] = ModVals[v];
                         stored += error;
@@ -222,17 +226,12 @@ void QELTC2bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1,
             for (const UnstoredNeighbours& n : kUnstored.entries) {
                 const uint32_t k = n.u8Pixel;
                 const uint64_t p = (uint64_t(y) * 4 + k / 8) * this->m_uiWidth + uint64_t(x) * 8 + k % 8;
-                const auto error = [&](uint32_t w) {
-                    if (w == 0) return errorA[k];
-                    if (w == 8) return errorB[k];
-                    return Trait::texelError(this->m_pSource[p],
-                                             blendEighths(this->m_pInterpolatedA[p], this->m_pInterpolatedB[p], w));
-                };
-                uint32_t w1, w2, w3;
+                const QELTCTexelErrors<Trait> candidates(this->m_pSource[p], this->m_pInterpolatedA[p],
+                                                         this->m_pInterpolatedB[p]);
+                uint32_t w1, w2, w3, e1, e2, e3, unused;
                 unstoredWeights(n, weights, w1, w2, w3);
-                const uint32_t e1 = error(w1);
-                const uint32_t e2 = w2 == w1 ? e1 : error(w2);
-                const uint32_t e3 = w3 == w1 ? e1 : w3 == w2 ? e2 : error(w3);
+                candidates.blends(w1, w2, e1, e2);
+                candidates.blends(w3, w3, e3, unused);
                 unstored[0] += e1;
                 unstored[1] += e2;
                 unstored[2] += e3;

@@ -57,9 +57,8 @@ public:
 
 private:
     /// @brief The stored value of pixel p (index into the image) whose blend lies nearest to the
-    /// source pixel, the lower value on ties, given the errors of colours A and B; its error in
-    /// uiError.
-    uint8_t chooseStoredValue(uint64_t p, uint32_t uiErrorA, uint32_t uiErrorB, uint32_t& uiError) const;
+    /// source pixel, the lower value on ties; its error in uiError.
+    uint8_t chooseStoredValue(uint64_t p, uint32_t& uiError) const;
 };
 
 using QELTC2bppCompressor = QELTC2bppCompressorT<QELTCVersion1Trait>;

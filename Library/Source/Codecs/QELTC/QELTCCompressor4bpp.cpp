@@ -2,6 +2,8 @@
 // block writing.
 #include "Library/Source/Codecs/QELTC/QELTCCompressor4bpp.h"
 
+#include "Library/Source/Codecs/QELTC/QELTCCompressorTexelErrors.h"
+
 #include <new>
 
 namespace qeltexture {
@@ -12,6 +14,7 @@ namespace {
 constexpr uint32_t ModVals_Standard[4] = {0, 3, 5, 8};
 /// Weight of colour B in eighths for punch-through values 0..3 (value 2 is also transparent).
 constexpr uint32_t ModVals_Punchthrough[4] = {0, 4, 4, 8};
+static_assert(ModVals_Punchthrough[1] == 4 && ModVals_Punchthrough[2] == 4, "the half blend of the candidates");
 /// The standard weights as fractions, used by the refinement in both modes.
 constexpr float pModValsStandard[4] = {0.0f, 0.375f, 0.625f, 1.0f};
 
@@ -74,18 +77,17 @@ void QELTC4bppCompressorT<Trait>::calculateModulations_Punchthrough(uint32_t x, 
 template <class Trait>
 void QELTC4bppCompressorT<Trait>::chooseTexelValues(uint64_t p, TexelChoice& choice) const
 {
-    const Pixel<unsigned char>& source = this->m_pSource[p];
-    const Pixel<unsigned char>& a = this->m_pInterpolatedA[p];
-    const Pixel<unsigned char>& b = this->m_pInterpolatedB[p];
     // Blends at weights 0 and 8 are colours A and B themselves, so both modes share their errors;
     // the standard mode adds the blends at 3 and 5, the punch-through mode the half blend (weight
     // 4) and the transparent texel made from it.
-    const uint32_t errorA = Trait::texelError(source, a), errorB = Trait::texelError(source, b);
-    const uint32_t standard[4] = {errorA, Trait::texelError(source, blendEighths(a, b, ModVals_Standard[1])),
-                                  Trait::texelError(source, blendEighths(a, b, ModVals_Standard[2])), errorB};
-    const Pixel<unsigned char> half = blendEighths(a, b, ModVals_Punchthrough[1]);
-    const uint32_t punchthrough[4] = {errorA, Trait::texelError(source, half),
-                                      Trait::texelError(source, Trait::punchThroughTransparent(half)), errorB};
+    const QELTCTexelErrors<Trait> candidates(this->m_pSource[p], this->m_pInterpolatedA[p],
+                                             this->m_pInterpolatedB[p]);
+    uint32_t standard[4], punchthrough[4];
+    candidates.ends(standard[0], standard[3]);
+    candidates.blends(ModVals_Standard[1], ModVals_Standard[2], standard[1], standard[2]);
+    candidates.halfAndTransparent(punchthrough[1], punchthrough[2]);
+    punchthrough[0] = standard[0];
+    punchthrough[3] = standard[3];
     // Only a strictly smaller error replaces the best, so ties keep the lower value.
     uint32_t bestStandard = 0, bestPunchthrough = 0;
     for (uint32_t v = 1; v < 4; ++v) {
