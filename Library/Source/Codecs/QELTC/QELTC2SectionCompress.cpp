@@ -416,12 +416,19 @@ uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t
     const Pixel<unsigned char>* pImage = static_cast<const Pixel<unsigned char>*>(pInput);
     unsigned char* pOut = static_cast<unsigned char*>(pOutput);
     const uint32_t blocksX = uiWidth / 4, blocksY = uiHeight / 4;
+    if (blocksX == 0 || blocksY == 0) return 1; // no block to encode
     Pixel<unsigned char> block[16], list[2];
     uint32_t values[16];
-    for (uint32_t by = 0; by < blocksY; ++by)
+    for (uint32_t by = 0; by < blocksY; ++by) {
+        const uint32_t yd = (by + 1) % blocksY;
+        // The alphas of this block and of the one below it, carried over from the previous
+        // block's right neighbours.
+        uint32_t alphas = blockAlphas(pImage, uiWidth, 0, by), alphasBelow = blockAlphas(pImage, uiWidth, 0, yd);
         for (uint32_t bx = 0; bx < blocksX; ++bx) {
+            const uint32_t xr = (bx + 1) % blocksX;
+            const uint32_t alphasRight = blockAlphas(pImage, uiWidth, xr, by);
+            const uint32_t alphasBelowRight = blockAlphas(pImage, uiWidth, xr, yd);
             loadBlock(pImage, uiWidth, bx, by, block);
-            const uint32_t alphas = blockAlphas(pImage, uiWidth, bx, by);
             const int colours = countColours(block, list);
             const bool bPunchThrough = (alphas & eAlphaZero) != 0;
             Pixel<unsigned char> colourA, colourB;
@@ -454,19 +461,16 @@ uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t
             for (int k = 0; k < 16; ++k) word.u32ModulationData |= (values[k] & 3u) << (2 * k);
             word.u32ColourData = bPunchThrough ? 1u : 0u;
             word.setColours(colourA, colourB);
-            if (!bPunchThrough) {
-                // The hard region of a block reaches into the blocks right, below and below-right;
-                // punch-through pixels there would be read through the local palette and lose
-                // their transparency, so such blocks stay soft.
-                const uint32_t xr = (bx + 1) % blocksX, yd = (by + 1) % blocksY;
-                const bool bPunchNear =
-                    ((blockAlphas(pImage, uiWidth, xr, by) | blockAlphas(pImage, uiWidth, bx, yd) |
-                      blockAlphas(pImage, uiWidth, xr, yd)) &
-                     eAlphaZero) != 0;
-                if (!bPunchNear) word.u32ColourData |= 0x8000u;
-            }
+            // The hard region of a block reaches into the blocks right, below and below-right;
+            // punch-through pixels there would be read through the local palette and lose their
+            // transparency, so such blocks stay soft.
+            if (!bPunchThrough && ((alphasRight | alphasBelow | alphasBelowRight) & eAlphaZero) == 0)
+                word.u32ColourData |= 0x8000u;
             QELTCStoreBlockData(pOut + (uint64_t(by) * blocksX + bx) * 8, word);
+            alphas = alphasRight;
+            alphasBelow = alphasBelowRight;
         }
+    }
     return 1;
 }
 

@@ -214,6 +214,13 @@ TEST(QELTC2SectionCompress, RefusesPartialBlocks)
     EXPECT_EQ(qeltexture::QELTC2SectionCompress(img.data(), out.data(), eight, five), 0u);
     EXPECT_EQ(qeltexture::QELTC2SectionCompress(nullptr, out.data(), eight, eight), 0u);
     EXPECT_EQ(qeltexture::QELTC2SectionCompress(img.data(), out.data(), eight, eight), 1u);
+    // A side of 0 has no block: nothing is read or written.
+    const uint32_t zero = 0;
+    const Px one[1] = {Px(1, 2, 3, 4)};
+    std::vector<uint8_t> untouched(8, 0xCD);
+    EXPECT_EQ(qeltexture::QELTC2SectionCompress(one, untouched.data(), zero, eight), 1u);
+    EXPECT_EQ(qeltexture::QELTC2SectionCompress(one, untouched.data(), eight, zero), 1u);
+    EXPECT_EQ(untouched, std::vector<uint8_t>(8, 0xCD));
 }
 
 namespace {
