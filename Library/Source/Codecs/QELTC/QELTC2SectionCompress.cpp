@@ -198,12 +198,29 @@ void encodeBlockPrincipalAxisPlain(const Pixel<unsigned char>* pBlock, bool bPun
 namespace {
 
 #if defined(__SSE2__)
-/// @brief encodeBlockPrincipalAxisPlain with the per-pixel and per-channel float work four lanes
-/// at a time: every lane performs the plain operations on the same operands in the same order
-/// (sums accumulate from 0 in pixel or channel order, nothing is fused or regrouped), so each
-/// value is bit for bit the plain one.
-void encodeBlockPrincipalAxisSSE2(const Pixel<unsigned char>* pBlock, bool bPunchThrough,
-                                  Pixel<unsigned char>& colourA, Pixel<unsigned char>& colourB, uint32_t* pValues)
+/// @brief ((x0 + x1) + x2) + x3 of the four lanes.
+inline float sumLanesInOrder(__m128 x)
+{
+    __m128 sum = _mm_add_ss(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
+    sum = _mm_add_ss(sum, _mm_movehl_ps(x, x));
+    return _mm_cvtss_f32(_mm_add_ss(sum, _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 3, 3))));
+}
+
+/// The principal-axis encoder's work on one block between its stages, kept so that the power
+/// iterations of several blocks can run side by side: each block's steps are the same operations
+/// on the same values whether it runs alone or beside others.
+struct AxisWork {
+    __m128 p[16];    ///< the centred pixels, red in lane 0
+    __m128 rows[4];  ///< the rows of M, equal to its columns
+    __m128 mean;     ///< the channel means
+    __m128 v;        ///< the axis so far
+    float diagonal[4];
+    bool bDone;
+};
+
+/// @brief The centred pixels, the channel means and the matrix M of sums of products of the
+/// centred channels of a block, and the start axis (1, 1, 1, 1).
+void axisSetup(const Pixel<unsigned char>* pBlock, AxisWork& w)
 {
     // Channels as 32-bit integers, one vector per pixel (red in lane 0). The channel sums are
     // integers below 2^24, so summing the integers and converting once gives the float sums exactly.
@@ -219,48 +236,93 @@ void encodeBlockPrincipalAxisSSE2(const Pixel<unsigned char>* pBlock, bool bPunc
     }
     __m128i sum = px[0];
     for (int k = 1; k < 16; ++k) sum = _mm_add_epi32(sum, px[k]);
-    const __m128 meanV = _mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(0.0625f));
-    __m128 p[16];
-    for (int k = 0; k < 16; ++k) p[k] = _mm_sub_ps(_mm_cvtepi32_ps(px[k]), meanV);
+    w.mean = _mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(0.0625f));
+    for (int k = 0; k < 16; ++k) w.p[k] = _mm_sub_ps(_mm_cvtepi32_ps(px[k]), w.mean);
     // M[i][j] sums p[k][i] x p[k][j] over the pixels from 0. Three products of each pixel with
     // itself, turned by 0, 1 and 2 lanes, give every entry (p[k][i] p[k][j] = p[k][j] p[k][i]
     // exactly, and each entry sums in pixel order), so M is symmetric bit for bit.
     // Lanes: squares 00 11 22 33, turn1 01 12 23 30, turn2 02 13 20 31.
     __m128 squares = _mm_setzero_ps(), turn1 = _mm_setzero_ps(), turn2 = _mm_setzero_ps();
     for (int k = 0; k < 16; ++k) {
-        const __m128 by1 = _mm_shuffle_ps(p[k], p[k], _MM_SHUFFLE(0, 3, 2, 1));
-        const __m128 by2 = _mm_shuffle_ps(p[k], p[k], _MM_SHUFFLE(1, 0, 3, 2));
-        squares = _mm_add_ps(squares, _mm_mul_ps(p[k], p[k]));
-        turn1 = _mm_add_ps(turn1, _mm_mul_ps(p[k], by1));
-        turn2 = _mm_add_ps(turn2, _mm_mul_ps(p[k], by2));
+        const __m128 by1 = _mm_shuffle_ps(w.p[k], w.p[k], _MM_SHUFFLE(0, 3, 2, 1));
+        const __m128 by2 = _mm_shuffle_ps(w.p[k], w.p[k], _MM_SHUFFLE(1, 0, 3, 2));
+        squares = _mm_add_ps(squares, _mm_mul_ps(w.p[k], w.p[k]));
+        turn1 = _mm_add_ps(turn1, _mm_mul_ps(w.p[k], by1));
+        turn2 = _mm_add_ps(turn2, _mm_mul_ps(w.p[k], by2));
     }
     alignas(16) float sq[4], t1[4], t2[4];
     _mm_store_ps(sq, squares);
     _mm_store_ps(t1, turn1);
     _mm_store_ps(t2, turn2);
-    alignas(16) float M[4][4] = {{sq[0], t1[0], t2[0], t1[3]},
-                                 {t1[0], sq[1], t1[1], t2[1]},
-                                 {t2[0], t1[1], sq[2], t1[2]},
-                                 {t1[3], t2[1], t1[2], sq[3]}};
-    __m128 rows[4];
-    for (int i = 0; i < 4; ++i) rows[i] = _mm_load_ps(M[i]);
-    const float diagonal[4] = {M[0][0], M[1][1], M[2][2], M[3][3]};
-    float v[4];
-    // (M v)[i] = M[i][0] v[0] + M[i][1] v[1] + M[i][2] v[2] + M[i][3] v[3], lane i of the column sum.
-    principalAxis(
-        [&rows](const float* x, float* mv) {
-            __m128 acc = _mm_mul_ps(rows[0], _mm_set1_ps(x[0]));
-            acc = _mm_add_ps(acc, _mm_mul_ps(rows[1], _mm_set1_ps(x[1])));
-            acc = _mm_add_ps(acc, _mm_mul_ps(rows[2], _mm_set1_ps(x[2])));
-            acc = _mm_add_ps(acc, _mm_mul_ps(rows[3], _mm_set1_ps(x[3])));
-            _mm_storeu_ps(mv, acc);
-        },
-        diagonal, v);
+    alignas(16) const float M[4][4] = {{sq[0], t1[0], t2[0], t1[3]},
+                                       {t1[0], sq[1], t1[1], t2[1]},
+                                       {t2[0], t1[1], sq[2], t1[2]},
+                                       {t1[3], t2[1], t1[2], sq[3]}};
+    for (int i = 0; i < 4; ++i) {
+        w.rows[i] = _mm_load_ps(M[i]);
+        w.diagonal[i] = M[i][i];
+    }
+    w.v = _mm_set1_ps(1.0f);
+    w.bDone = false;
+}
 
+/// @brief Step n of principalAxis with the axis held in one vector; true when the iteration ends.
+/// Every value is the one principalAxis computes: (M v)[i] sums M[i][j] v[j] in the order of j,
+/// |M v| and the squared step sum their squares in channel order (the step's sum starts from 0,
+/// which adding a square leaves exact), and the step is compared through its square
+/// (QELTC_AXIS_STEP_LIMIT_SQUARED).
+bool axisStep(AxisWork& w, int n)
+{
+    const __m128 v = w.v;
+    __m128 mv = _mm_mul_ps(w.rows[0], _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0)));
+    mv = _mm_add_ps(mv, _mm_mul_ps(w.rows[1], _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))));
+    mv = _mm_add_ps(mv, _mm_mul_ps(w.rows[2], _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+    mv = _mm_add_ps(mv, _mm_mul_ps(w.rows[3], _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))));
+    const float norm = std::sqrt(sumLanesInOrder(_mm_mul_ps(mv, mv)));
+    if (!(norm > 0.0f) || !std::isfinite(norm)) {
+        int widest = 0;
+        for (int i = 1; i < 4; ++i)
+            if (w.diagonal[i] > w.diagonal[widest]) widest = i;
+        if (n != 0 || !(w.diagonal[widest] > 0.0f)) {
+            w.v = _mm_setzero_ps();
+            return true;
+        }
+        alignas(16) float axis[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        axis[widest] = 1.0f;
+        w.v = _mm_load_ps(axis);
+        return false;
+    }
+    const __m128 next = _mm_div_ps(mv, _mm_set1_ps(norm));
+    const __m128 step = _mm_sub_ps(next, v);
+    w.v = next;
+    return sumLanesInOrder(_mm_mul_ps(step, step)) < QELTC_AXIS_STEP_LIMIT_SQUARED;
+}
+
+/// @brief The power iterations of several blocks, step by step side by side (up to 100 steps).
+void axisIterate(AxisWork* pWork, uint32_t uiCount)
+{
+    for (int n = 0; n < 100; ++n) {
+        bool bAny = false;
+        for (uint32_t i = 0; i < uiCount; ++i) {
+            if (pWork[i].bDone) continue;
+            pWork[i].bDone = axisStep(pWork[i], n);
+            bAny = true;
+        }
+        if (!bAny) break;
+    }
+}
+
+/// @brief The colours and values of a block from its finished axis: the projections, the end
+/// points and each pixel's position between them, four lanes at a time in the plain order.
+void axisFinish(const Pixel<unsigned char>* pBlock, bool bPunchThrough, const AxisWork& w,
+                Pixel<unsigned char>& colourA, Pixel<unsigned char>& colourB, uint32_t* pValues)
+{
+    alignas(16) float v[4];
+    _mm_store_ps(v, w.v);
     // The centred pixels channel by channel, four pixels a vector: q[g][ch] holds pixels 4g..4g+3.
     __m128 q[4][4];
     for (int g = 0; g < 4; ++g) {
-        __m128 c0 = p[4 * g], c1 = p[4 * g + 1], c2 = p[4 * g + 2], c3 = p[4 * g + 3];
+        __m128 c0 = w.p[4 * g], c1 = w.p[4 * g + 1], c2 = w.p[4 * g + 2], c3 = w.p[4 * g + 3];
         _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
         q[g][0] = c0;
         q[g][1] = c1;
@@ -288,12 +350,11 @@ void encodeBlockPrincipalAxisSSE2(const Pixel<unsigned char>* pBlock, bool bPunc
         if (mins[i] < mMin) mMin = mins[i];
     }
     // The end points, clamped (a maximum keeps 0 for -0, which truncates to 0 as well) and truncated.
-    const __m128 vV = _mm_loadu_ps(v);
-    const __m128 endMaxV = _mm_mul_ps(vV, _mm_set1_ps(mMax)), endMinV = _mm_mul_ps(vV, _mm_set1_ps(mMin));
+    const __m128 endMaxV = _mm_mul_ps(w.v, _mm_set1_ps(mMax)), endMinV = _mm_mul_ps(w.v, _mm_set1_ps(mMin));
     const __m128 low = _mm_setzero_ps(), high = _mm_set1_ps(255.0f);
-    const __m128i hiInt = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(meanV, endMaxV), low), high));
-    const __m128i loInt = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(meanV, endMinV), low), high));
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(loInt, hiInt), zero);
+    const __m128i hiInt = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(w.mean, endMaxV), low), high));
+    const __m128i loInt = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(w.mean, endMinV), low), high));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(loInt, hiInt), _mm_setzero_si128());
     Pixel<unsigned char> ends[2];
     _mm_storel_epi64(reinterpret_cast<__m128i*>(static_cast<void*>(ends)), bytes);
     alignas(16) float endMax[4], endMin[4];
@@ -332,7 +393,10 @@ void encodeBlockPrincipalAxis(const Pixel<unsigned char>* pBlock, bool bPunchThr
                               Pixel<unsigned char>& colourB, uint32_t* pValues)
 {
 #if defined(__SSE2__)
-    encodeBlockPrincipalAxisSSE2(pBlock, bPunchThrough, colourA, colourB, pValues);
+    AxisWork work;
+    axisSetup(pBlock, work);
+    axisIterate(&work, 1);
+    axisFinish(pBlock, bPunchThrough, work, colourA, colourB, pValues);
 #else
     encodeBlockPrincipalAxisPlain(pBlock, bPunchThrough, colourA, colourB, pValues);
 #endif
@@ -417,58 +481,93 @@ uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t
     unsigned char* pOut = static_cast<unsigned char*>(pOutput);
     const uint32_t blocksX = uiWidth / 4, blocksY = uiHeight / 4;
     if (blocksX == 0 || blocksY == 0) return 1; // no block to encode
-    Pixel<unsigned char> block[16], list[2];
-    uint32_t values[16];
+    // The blocks of a row go in runs: first the colours and values of every block of the run (the
+    // power iterations of its blocks of three or more colours side by side, which leaves each
+    // block's arithmetic as it is alone), then their words.
+    constexpr uint32_t kRun = 8;
+    Pixel<unsigned char> blocks[kRun][16], coloursA[kRun], coloursB[kRun], list[2];
+    uint32_t values[kRun][16];
+    // The alphas of the run's blocks and of the blocks below them, each with the next block to the
+    // right (wrapping), carried over from run to run.
+    uint32_t alphas[kRun + 1], alphasBelow[kRun + 1];
+#if defined(__SSE2__)
+    AxisWork work[kRun];
+    uint32_t axisBlocks[kRun];
+#endif
     for (uint32_t by = 0; by < blocksY; ++by) {
         const uint32_t yd = (by + 1) % blocksY;
-        // The alphas of this block and of the one below it, carried over from the previous
-        // block's right neighbours.
-        uint32_t alphas = blockAlphas(pImage, uiWidth, 0, by), alphasBelow = blockAlphas(pImage, uiWidth, 0, yd);
-        for (uint32_t bx = 0; bx < blocksX; ++bx) {
-            const uint32_t xr = (bx + 1) % blocksX;
-            const uint32_t alphasRight = blockAlphas(pImage, uiWidth, xr, by);
-            const uint32_t alphasBelowRight = blockAlphas(pImage, uiWidth, xr, yd);
-            loadBlock(pImage, uiWidth, bx, by, block);
-            const int colours = countColours(block, list);
-            const bool bPunchThrough = (alphas & eAlphaZero) != 0;
-            Pixel<unsigned char> colourA, colourB;
-            if (colours == 1) {
-                colourA = colourB = visibleAlpha(block, list[0]);
-                for (int k = 0; k < 16; ++k) values[k] = bPunchThrough ? (block[k].alpha == 0 ? 2 : 1) : 0;
-            } else if (colours == 2) {
-                colourA = visibleAlpha(block, list[0]);
-                colourB = visibleAlpha(block, list[1]);
-                for (int k = 0; k < 16; ++k)
-                    values[k] = (bPunchThrough && block[k].alpha == 0) ? 2 : (block[k] == colourB ? 3 : 0);
-            } else {
-                encodeBlockPrincipalAxis(block, bPunchThrough, colourA, colourB, values);
+        alphas[0] = blockAlphas(pImage, uiWidth, 0, by);
+        alphasBelow[0] = blockAlphas(pImage, uiWidth, 0, yd);
+        for (uint32_t x0 = 0; x0 < blocksX; x0 += kRun) {
+            const uint32_t count = blocksX - x0 < kRun ? blocksX - x0 : kRun;
+            for (uint32_t i = 1; i <= count; ++i) {
+                const uint32_t x = (x0 + i) % blocksX;
+                alphas[i] = blockAlphas(pImage, uiWidth, x, by);
+                alphasBelow[i] = blockAlphas(pImage, uiWidth, x, yd);
             }
-            if (alphas & eAlphaAllZero) {
-                // Every pixel takes the transparent punch-through value, whatever the colours, and
-                // the colours only reach the neighbours through the interpolation: written
-                // translucent they would make opaque neighbours half transparent, so they are
-                // written opaque unless a translucent pixel lies in the surrounding blocks.
-                bool bTranslucentNear = false;
-                for (uint32_t dy = 0; dy < 3 && !bTranslucentNear; ++dy)
-                    for (uint32_t dx = 0; dx < 3 && !bTranslucentNear; ++dx)
-                        bTranslucentNear = (blockAlphas(pImage, uiWidth, (bx + blocksX - 1 + dx) % blocksX,
-                                                        (by + blocksY - 1 + dy) % blocksY) &
-                                            eAlphaTranslucent) != 0;
-                if (!bTranslucentNear) colourA.alpha = colourB.alpha = 255;
+#if defined(__SSE2__)
+            uint32_t axisCount = 0;
+#endif
+            for (uint32_t i = 0; i < count; ++i) {
+                const Pixel<unsigned char>* block = blocks[i];
+                loadBlock(pImage, uiWidth, x0 + i, by, blocks[i]);
+                const int colours = countColours(block, list);
+                const bool bPunchThrough = (alphas[i] & eAlphaZero) != 0;
+                if (colours == 1) {
+                    coloursA[i] = coloursB[i] = visibleAlpha(block, list[0]);
+                    for (int k = 0; k < 16; ++k) values[i][k] = bPunchThrough ? (block[k].alpha == 0 ? 2 : 1) : 0;
+                } else if (colours == 2) {
+                    coloursA[i] = visibleAlpha(block, list[0]);
+                    coloursB[i] = visibleAlpha(block, list[1]);
+                    for (int k = 0; k < 16; ++k)
+                        values[i][k] = (bPunchThrough && block[k].alpha == 0) ? 2 : (block[k] == coloursB[i] ? 3 : 0);
+                } else {
+#if defined(__SSE2__)
+                    axisSetup(block, work[axisCount]);
+                    axisBlocks[axisCount++] = i;
+#else
+                    encodeBlockPrincipalAxis(block, bPunchThrough, coloursA[i], coloursB[i], values[i]);
+#endif
+                }
             }
-            QELTCIIBlockData word;
-            word.u32ModulationData = 0;
-            for (int k = 0; k < 16; ++k) word.u32ModulationData |= (values[k] & 3u) << (2 * k);
-            word.u32ColourData = bPunchThrough ? 1u : 0u;
-            word.setColours(colourA, colourB);
-            // The hard region of a block reaches into the blocks right, below and below-right;
-            // punch-through pixels there would be read through the local palette and lose their
-            // transparency, so such blocks stay soft.
-            if (!bPunchThrough && ((alphasRight | alphasBelow | alphasBelowRight) & eAlphaZero) == 0)
-                word.u32ColourData |= 0x8000u;
-            QELTCStoreBlockData(pOut + (uint64_t(by) * blocksX + bx) * 8, word);
-            alphas = alphasRight;
-            alphasBelow = alphasBelowRight;
+#if defined(__SSE2__)
+            axisIterate(work, axisCount);
+            for (uint32_t j = 0; j < axisCount; ++j) {
+                const uint32_t i = axisBlocks[j];
+                axisFinish(blocks[i], (alphas[i] & eAlphaZero) != 0, work[j], coloursA[i], coloursB[i], values[i]);
+            }
+#endif
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t bx = x0 + i;
+                const bool bPunchThrough = (alphas[i] & eAlphaZero) != 0;
+                Pixel<unsigned char> colourA = coloursA[i], colourB = coloursB[i];
+                if (alphas[i] & eAlphaAllZero) {
+                    // Every pixel takes the transparent punch-through value, whatever the colours,
+                    // and the colours only reach the neighbours through the interpolation: written
+                    // translucent they would make opaque neighbours half transparent, so they are
+                    // written opaque unless a translucent pixel lies in the surrounding blocks.
+                    bool bTranslucentNear = false;
+                    for (uint32_t dy = 0; dy < 3 && !bTranslucentNear; ++dy)
+                        for (uint32_t dx = 0; dx < 3 && !bTranslucentNear; ++dx)
+                            bTranslucentNear = (blockAlphas(pImage, uiWidth, (bx + blocksX - 1 + dx) % blocksX,
+                                                            (by + blocksY - 1 + dy) % blocksY) &
+                                                eAlphaTranslucent) != 0;
+                    if (!bTranslucentNear) colourA.alpha = colourB.alpha = 255;
+                }
+                QELTCIIBlockData word;
+                word.u32ModulationData = 0;
+                for (int k = 0; k < 16; ++k) word.u32ModulationData |= (values[i][k] & 3u) << (2 * k);
+                word.u32ColourData = bPunchThrough ? 1u : 0u;
+                word.setColours(colourA, colourB);
+                // The hard region of a block reaches into the blocks right, below and below-right;
+                // punch-through pixels there would be read through the local palette and lose
+                // their transparency, so such blocks stay soft.
+                if (!bPunchThrough && ((alphas[i + 1] | alphasBelow[i] | alphasBelow[i + 1]) & eAlphaZero) == 0)
+                    word.u32ColourData |= 0x8000u;
+                QELTCStoreBlockData(pOut + (uint64_t(by) * blocksX + bx) * 8, word);
+            }
+            alphas[0] = alphas[count];
+            alphasBelow[0] = alphasBelow[count];
         }
     }
     return 1;

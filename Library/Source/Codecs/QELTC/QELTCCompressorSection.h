@@ -18,6 +18,12 @@ int countColours(const Pixel<unsigned char>* pBlock, Pixel<unsigned char>* pList
 /// @brief True when any of the 16 pixels of a block has alpha 0.
 bool hasBlockPThrough(const Pixel<unsigned char>* pBlock);
 
+/// The square of the step below which the power iteration of the principal-axis encoder stops:
+/// the smallest float whose single-precision square root, as a double, is not below 1e-5. The
+/// square root is correctly rounded and so never decreases, hence step^2 < this bound exactly when
+/// sqrt(step^2) < 1e-5.
+constexpr float QELTC_AXIS_STEP_LIMIT_SQUARED = 0x1.b7cep-34f;
+
 /// @brief Colours A and B and the 16 values (0..3) of a block of three or more colours from its
 /// principal colour axis: the axis by power iteration over the centred colours, its two end
 /// points as the colours (the darker as A), and each pixel's value from its position between them

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -351,4 +352,38 @@ TEST(QELTC2SectionCompress, VectorisedPrincipalAxisEqualsThePlainOne)
             for (int k = 0; k < 16; ++k) ASSERT_EQ(values[k], plain[k]) << "round " << round << " pixel " << k;
         }
     }
+}
+
+// The blocks of a row are encoded in runs whose power iterations run side by side; each block
+// still gets the words it gets alone (without transparent pixels anywhere, a block's words depend
+// on its own pixels only), for rows of several runs with blocks of every kind and convergence speed.
+TEST(QELTC2SectionCompress, BlocksInRunsEncodeAsAlone)
+{
+    const uint32_t w = 4 * 19, h = 8;
+    std::vector<Px> img(size_t(w) * h);
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t r = NextRandom(state), b = x / 4 + 19 * (y / 4);
+            const uint32_t spread = 1u + b * 7 % 97; // from nearly flat to noisy blocks
+            img[size_t(y) * w + x] = b % 5 == 0 ? Px(40, 80, 120, 255)
+                                                : Px(uint8_t(60 + r % spread), uint8_t(90 + (r >> 8) % spread),
+                                                     uint8_t(30 + x * 2 + (r >> 16) % 5), uint8_t(200 + b % 50));
+        }
+    const auto words = Encode(img, w, h);
+    for (uint32_t b = 0; b < words.size(); ++b) {
+        std::vector<Px> alone(16);
+        for (uint32_t k = 0; k < 16; ++k) alone[k] = img[size_t(b / 19 * 4 + k / 4) * w + b % 19 * 4 + k % 4];
+        const auto single = Encode(alone, 4, 4);
+        EXPECT_EQ(words[b], single[0]) << "block " << b;
+    }
+}
+
+// The power iteration compares its squared step with a bound instead of taking the square root:
+// the bound is the first float whose square root reaches 1e-5, so both tests agree on every step.
+TEST(QELTC2SectionCompress, StepBoundIsTheSquareOfTheTolerance)
+{
+    const float bound = qeltexture::QELTC_AXIS_STEP_LIMIT_SQUARED;
+    EXPECT_FALSE(double(std::sqrt(bound)) < 1e-5);
+    EXPECT_TRUE(double(std::sqrt(std::nextafter(bound, 0.0f))) < 1e-5);
 }
