@@ -6,7 +6,7 @@
 // namespace qeltexture.
 //
 // Every header named here is installed with this one, under include/qeltexture/ at its path in
-// the source tree; nothing else is.
+// the source tree, and nothing else is: a header that one of these includes is named here too.
 
 // Base classes
 #include "Tools/QELTArray.h"

@@ -12,12 +12,15 @@
 #include "Image/QELBitmap.h"
 #include "Library/Source/Processing/Transcode.h"
 #include "Library/Source/Texture/Texture.h"
+#include "tests/TestSupport.h"
 
 using namespace qeltexture;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using brindletest::Bytes;
+using brindletest::readFile;
+using brindletest::writeFile;
 
 /// @brief A w x h RGBA8 picture with gradients, a hard edge and graded alpha.
 Bytes picture(uint32_t w, uint32_t h)
@@ -58,28 +61,6 @@ CQELTexture transcoded(const CQELTexture& source, PixelType format, EQELTVariabl
     CQELTexture texture(source);
     if (!Transcode(texture, format, type, space, eCompressorQualityFastest, false)) return CQELTexture();
     return texture;
-}
-
-/// @brief Reads a whole file; empty when it cannot be read.
-Bytes readFile(const std::string& path)
-{
-    Bytes out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) out.insert(out.end(), buffer, buffer + n);
-    std::fclose(f);
-    return out;
-}
-
-/// @brief Writes bytes to a file; false on failure.
-bool writeFile(const std::string& path, const Bytes& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 /// The seed folders, one per fuzz target (the target's name without "fuzz_").
