@@ -212,14 +212,11 @@ TEST_P(QELTCGoldenTest, EncodesFixedImagesToRecordedBytes)
         qualitySeen[c.quality] = true;
         const Bytes source = brindletest::makeTestImageRGBA(c.image, c.width, c.height);
         const bool alpha = c.image == kCutout;
-        const uint32_t size =
-            qeltexture::QELTCCompress(source.data(), nullptr, c.width, c.height, alpha, c.b2bpp, c.version, c.quality);
-        ASSERT_GT(size, 0u) << rowText(c, 0);
-        Bytes out(size, 0xCD);
-        ASSERT_EQ(qeltexture::QELTCCompress(source.data(), out.data(), c.width, c.height, alpha, c.b2bpp, c.version,
-                                            c.quality),
-                  size)
-            << rowText(c, 0);
+        const Bytes out = brindletest::encodeWith([&](void* dst) {
+            return qeltexture::QELTCCompress(source.data(), dst, c.width, c.height, alpha, c.b2bpp, c.version,
+                                             c.quality);
+        });
+        ASSERT_FALSE(out.empty()) << "encoding failed: " << rowText(c, 0);
         const uint64_t got = brindletest::fnv1a64(out);
         EXPECT_EQ(got, c.expected) << "now " << rowText(c, got);
     }
