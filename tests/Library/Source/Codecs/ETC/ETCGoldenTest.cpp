@@ -138,12 +138,12 @@ Bytes sourceFor(const Case& c)
     }
 }
 
-/// @brief The row as it would be written in the table, with the given hash.
+/// @brief The row as it is written in the table, with the given hash.
 std::string rowText(const Case& c, uint64_t hash)
 {
     return "{" + std::to_string(c.format) + ", " + (c.isSigned ? "true" : "false") + ", " +
            std::to_string(c.quality) + ", k" + brindletest::testImageName(c.image) + ", " +
-           std::to_string(c.width) + ", " + std::to_string(c.height) + ", " + brindletest::hex64(hash) + "}";
+           std::to_string(c.width) + ", " + std::to_string(c.height) + ", " + brindletest::hex64(hash) + "ull},";
 }
 
 /// One table section: a format id and its signedness.
