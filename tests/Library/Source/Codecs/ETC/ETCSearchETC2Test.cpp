@@ -3,6 +3,7 @@
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
+#include "tests/Library/Source/Codecs/ETC/ETCSearchReference.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ unsigned int plainError(const uint8_t* a, const uint8_t* b)
     for (int i = 0; i < 48; ++i) e += static_cast<unsigned int>((a[i] - b[i]) * (a[i] - b[i]));
     return e;
 }
+
 } // namespace
 
 TEST(ETCSearchETC2, HModeGreyBlocks)
@@ -210,4 +212,39 @@ TEST(ETCSearchETC2, TablesAgreeWithDirectModeErrors)
     EXPECT_EQ(tS[0], 65025u);
     precalcError59T_col1_RGBpercep1000(redRecords, 0, tS);
     EXPECT_EQ(tS[0], 19442475u);
+}
+
+TEST(ETCSearchETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
+{
+    // Bounds: none, a random one (mostly below the starting error), 0. The searches must write
+    // the same words and return the same error as the plain form of their recipe.
+    using etcref::BlockKind;
+    const BlockKind kinds[] = {BlockKind::Smooth, BlockKind::TwoColours, BlockKind::Noise, BlockKind::Grey,
+                               BlockKind::Extremes};
+    etctest::TestRng rng{0x5EED5EEDull};
+    for (int round = 0; round < 2; ++round)
+        for (BlockKind kind : kinds) {
+            uint8_t rgb[48];
+            etcref::kindBlock(kind, rng, rgb);
+            for (int perceptual = 0; perceptual < 2; ++perceptual) {
+                const unsigned int loose = perceptual ? 1040400000u : 3121200u;
+                const unsigned int bounds[3] = {loose, rng.next() % (perceptual ? 20000000u : 40000u), 0u};
+                const unsigned int bound = bounds[(round + static_cast<int>(kind)) % 3];
+                unsigned int w1 = 0, w2 = 0, r1 = 0, r2 = 0;
+                const unsigned int h = perceptual
+                    ? compressBlockTHUMB58HExhaustivePerceptual(rgb, 4, 0, 0, w1, w2, bound)
+                    : compressBlockTHUMB58HExhaustive(rgb, 4, 0, 0, w1, w2, bound);
+                const unsigned int hr = etcref::searchH(rgb, 4, 0, 0, perceptual != 0, r1, r2, bound);
+                EXPECT_EQ(h, hr) << "H kind " << static_cast<int>(kind) << " bound " << bound;
+                EXPECT_EQ(w1, r1);
+                EXPECT_EQ(w2, r2);
+                const unsigned int t = perceptual
+                    ? compressBlockTHUMB59TExhaustivePerceptual(rgb, 4, 0, 0, w1, w2, bound)
+                    : compressBlockTHUMB59TExhaustive(rgb, 4, 0, 0, w1, w2, bound);
+                const unsigned int tr = etcref::searchT(rgb, 4, 0, 0, perceptual != 0, r1, r2, bound);
+                EXPECT_EQ(t, tr) << "T kind " << static_cast<int>(kind) << " bound " << bound;
+                EXPECT_EQ(w1, r1);
+                EXPECT_EQ(w2, r2);
+            }
+        }
 }

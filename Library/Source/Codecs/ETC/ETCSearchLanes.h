@@ -1,0 +1,164 @@
+#pragma once
+// Four-lane signed 32-bit integer arithmetic for the exhaustive searches: SSE2 where the compiler
+// offers it, plain arrays elsewhere. Every operation is exact integer arithmetic, so both forms
+// give the same results; the searches only hold values below 2^31 in lanes (errors of at most
+// 1,040,400,000), which lets a signed minimum stand for the unsigned one.
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#endif
+#endif
+
+namespace qeltexture {
+namespace lanes {
+
+#if defined(__SSE2__)
+
+/// Four 32-bit lanes.
+struct V4 {
+    __m128i v;
+};
+
+/// @brief Loads four lanes.
+inline V4 load(const uint32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+/// @brief Stores four lanes.
+inline void store(uint32_t* p, V4 a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a.v); }
+/// @brief All lanes set to a value.
+inline V4 splat(uint32_t x) { return {_mm_set1_epi32(static_cast<int>(x))}; }
+/// @brief All lanes 0.
+inline V4 zero() { return {_mm_setzero_si128()}; }
+/// @brief Lane-wise sum.
+inline V4 add(V4 a, V4 b) { return {_mm_add_epi32(a.v, b.v)}; }
+/// @brief Lane-wise minimum of values below 2^31.
+inline V4 min(V4 a, V4 b)
+{
+#if defined(__SSE4_1__)
+    return {_mm_min_epi32(a.v, b.v)};
+#else
+    const __m128i greater = _mm_cmpgt_epi32(a.v, b.v);
+    return {_mm_or_si128(_mm_and_si128(greater, b.v), _mm_andnot_si128(greater, a.v))};
+#endif
+}
+/// @brief True when some lane of a or of b is below the matching lane of bound.
+inline bool anyBelow(V4 a, V4 b, V4 bound)
+{
+    const __m128i below = _mm_or_si128(_mm_cmpgt_epi32(bound.v, a.v), _mm_cmpgt_epi32(bound.v, b.v));
+    return _mm_movemask_epi8(below) != 0;
+}
+/// @brief Least of the four lanes.
+inline uint32_t leastLane(V4 a)
+{
+    V4 m = min(a, V4{_mm_shuffle_epi32(a.v, _MM_SHUFFLE(1, 0, 3, 2))});
+    m = min(m, V4{_mm_shuffle_epi32(m.v, _MM_SHUFFLE(2, 3, 0, 1))});
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(m.v));
+}
+/// @brief Sum of the four lanes.
+inline uint32_t sumLanes(V4 a)
+{
+    const __m128i s = _mm_add_epi32(a.v, _mm_shuffle_epi32(a.v, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i t = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(t));
+}
+/// @brief Transposes four rows of four lanes in place (row i lane j becomes row j lane i).
+inline void transpose(V4& a, V4& b, V4& c, V4& d)
+{
+    const __m128i t0 = _mm_unpacklo_epi32(a.v, b.v);
+    const __m128i t1 = _mm_unpacklo_epi32(c.v, d.v);
+    const __m128i t2 = _mm_unpackhi_epi32(a.v, b.v);
+    const __m128i t3 = _mm_unpackhi_epi32(c.v, d.v);
+    a.v = _mm_unpacklo_epi64(t0, t1);
+    b.v = _mm_unpackhi_epi64(t0, t1);
+    c.v = _mm_unpacklo_epi64(t2, t3);
+    d.v = _mm_unpackhi_epi64(t2, t3);
+}
+
+#else
+
+/// Four 32-bit lanes.
+struct V4 {
+    int32_t v[4];
+};
+
+inline V4 load(const uint32_t* p)
+{
+    return {{static_cast<int32_t>(p[0]), static_cast<int32_t>(p[1]), static_cast<int32_t>(p[2]),
+             static_cast<int32_t>(p[3])}};
+}
+inline void store(uint32_t* p, V4 a)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint32_t>(a.v[i]);
+}
+inline V4 splat(uint32_t x)
+{
+    const int32_t s = static_cast<int32_t>(x);
+    return {{s, s, s, s}};
+}
+inline V4 zero() { return {{0, 0, 0, 0}}; }
+inline V4 add(V4 a, V4 b)
+{
+    V4 r;
+    for (int i = 0; i < 4; ++i) r.v[i] = a.v[i] + b.v[i];
+    return r;
+}
+inline V4 min(V4 a, V4 b)
+{
+    V4 r;
+    for (int i = 0; i < 4; ++i) r.v[i] = b.v[i] < a.v[i] ? b.v[i] : a.v[i];
+    return r;
+}
+inline bool anyBelow(V4 a, V4 b, V4 bound)
+{
+    for (int i = 0; i < 4; ++i)
+        if (a.v[i] < bound.v[i] || b.v[i] < bound.v[i]) return true;
+    return false;
+}
+inline uint32_t leastLane(V4 a)
+{
+    int32_t m = a.v[0];
+    for (int i = 1; i < 4; ++i) m = a.v[i] < m ? a.v[i] : m;
+    return static_cast<uint32_t>(m);
+}
+inline uint32_t sumLanes(V4 a)
+{
+    return static_cast<uint32_t>(a.v[0]) + static_cast<uint32_t>(a.v[1]) + static_cast<uint32_t>(a.v[2]) +
+           static_cast<uint32_t>(a.v[3]);
+}
+inline void transpose(V4& a, V4& b, V4& c, V4& d)
+{
+    V4* rows[4] = {&a, &b, &c, &d};
+    V4 t[4] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) rows[j]->v[i] = t[i].v[j];
+}
+
+#endif
+
+/// @brief A bound for lane comparisons: values in lanes stay below 2^31, so a larger unsigned
+/// bound acts as 2^31 - 1.
+inline V4 boundLanes(uint32_t bound) { return splat(bound > 0x7FFFFFFFu ? 0x7FFFFFFFu : bound); }
+
+} // namespace lanes
+
+/// Per-block tables of each pixel's weighted squared error against every value of one channel:
+/// entry [k][value][j] = weight_k x (channel k of pixel record j - value)^2, pixel records in the
+/// order the caller copied them. Rows of 16 entries, so that the errors of all pixels against one
+/// value are four lanes.
+struct ChannelErrorTables {
+    uint32_t e[3][256][16];
+
+    /// @brief Fills the tables from 16 pixel records of 4 bytes (R, G, B, unused).
+    void fill(const uint8_t records[64], const unsigned int weights[3])
+    {
+        for (int k = 0; k < 3; ++k)
+            for (int value = 0; value < 256; ++value)
+                for (int j = 0; j < 16; ++j) {
+                    const int d = records[4 * j + k] - value;
+                    e[k][value][j] = weights[k] * static_cast<unsigned int>(d * d);
+                }
+    }
+};
+
+} // namespace qeltexture
