@@ -47,6 +47,20 @@ unsigned int searchChannel(const uint8_t* block, int channel, int bits, unsigned
                        sq(px(1, 3), (wh + 3 * wv + 2) >> 2);
         }
 
+    // The error function's result is never below the sum of its three given errors, so a
+    // candidate whose sum is not below the best cannot replace it, and neither can any V of an
+    // (O, H) pair whose least sum is not below it.
+    unsigned int leastOV[128], leastHV[128];
+    for (int i = 0; i < n; ++i) {
+        unsigned int a = ov[i][0], b = hv[i][0];
+        for (int v = 1; v < n; ++v) {
+            a = ov[i][v] < a ? ov[i][v] : a;
+            b = hv[i][v] < b ? hv[i][v] : b;
+        }
+        leastOV[i] = a;
+        leastHV[i] = b;
+    }
+
     unsigned int best = 1040400000u;
     levels[0] = levels[1] = levels[2] = 0;
     for (int o = 0; o < n; ++o) {
@@ -58,7 +72,9 @@ unsigned int searchChannel(const uint8_t* block, int channel, int bits, unsigned
             if (r > bound) continue;
             r += sq(px(2, 0), (2 * wh + 2 * wo + 2) >> 2) + sq(px(3, 0), (3 * wh + wo + 2) >> 2);
             if (r > bound) continue;
+            if (r + leastOV[o] + leastHV[h] >= best) continue;
             for (int v = 0; v < n; ++v) {
+                if (r + ov[o][v] + hv[h][v] >= best) continue;
                 const unsigned int err = errorOf(block, o, h, v, r, ov[o][v], hv[h][v], bound);
                 if (err < best) {
                     best = err;
