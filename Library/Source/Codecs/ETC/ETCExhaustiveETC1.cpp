@@ -179,6 +179,9 @@ void writeHalves(const uint8_t* img, int width, int startx, int starty, int flip
 /// Entries of one private stage table or term table: 8 tables x 4 quads x 4 columns x 4 pixels.
 constexpr int kStageEntries = 512;
 
+/// Quad sums of the eight tables of a stage, quad-major: entry [q][t] for quad q and table t.
+typedef uint32_t QuadSums[4][8];
+
 /// @brief Fills the term table of one channel and one widened level: entry t * 64 + q * 16 +
 /// k * 4 + j = weight x (clamp(widened + modifier k of table t) - channel value of pixel j of
 /// quad q)^2.
@@ -201,13 +204,6 @@ inline int widenLevel(int level, int levels)
     return levels == 16 ? level * 17 : ((level << 3) | (level >> 2));
 }
 
-/// @brief Fills the term tables of one channel for every level 0..levels-1, one after another.
-void fillAllTerms(const uint8_t block[64], int channel, unsigned int weight, int levels, uint32_t* out)
-{
-    for (int level = 0; level < levels; ++level)
-        fillTerms(block, channel, weight, widenLevel(level, levels), out + level * kStageEntries);
-}
-
 /// @brief Quad sum of a stage table: each pixel's least entry over the four columns, summed.
 inline uint32_t quadLeast(const uint32_t* quad)
 {
@@ -225,18 +221,59 @@ inline uint32_t quadLeast(const uint32_t* rg, const uint32_t* blue)
     return lanes::sumLanes(lanes::min(lanes::min(c0, c1), lanes::min(c2, c3)));
 }
 
+/// @brief Fills the term tables of one channel for every level 0..levels-1, one after another,
+/// and when quads is not null the quad sums of each level's table.
+void fillAllTerms(const uint8_t block[64], int channel, unsigned int weight, int levels, uint32_t* out,
+                  QuadSums* quads)
+{
+    for (int level = 0; level < levels; ++level) {
+        uint32_t* terms = out + level * kStageEntries;
+        fillTerms(block, channel, weight, widenLevel(level, levels), terms);
+        if (quads != nullptr)
+            for (int t = 0; t < 8; ++t)
+                for (int q = 0; q < 4; ++q) quads[level][q][t] = quadLeast(terms + t * 64 + q * 16);
+    }
+}
+
+/// @brief Bit t set when, for table t, some half sum of the quad sums q (top q0 + q1, bottom
+/// q2 + q3, left q0 + q2, right q1 + q3) is below that half's limit; all sums below 2^31.
+inline unsigned int halvesBelow(const lanes::V4 q[4][2], const unsigned int limit[4])
+{
+    unsigned int bits = 0;
+    const int pairs[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+    for (int h = 0; h < 4; ++h) {
+        const int a = pairs[h][0], b = pairs[h][1];
+        bits |= lanes::belowBits(lanes::add(q[a][0], q[b][0]), lanes::add(q[a][1], q[b][1]), lanes::boundLanes(limit[h]));
+    }
+    return bits;
+}
+
+/// @brief Bit t set when quad 0's or quad 3's sum of table t is below the bound.
+inline unsigned int skipRulePasses(const lanes::V4 q[4][2], unsigned int bound)
+{
+    const lanes::V4 limit = lanes::boundLanes(bound);
+    return lanes::belowBits(q[0][0], q[0][1], limit) | lanes::belowBits(q[3][0], q[3][1], limit);
+}
+
+/// @brief Loads quad sums into lanes, tables 0-3 and 4-7.
+inline void loadQuads(const QuadSums& sums, lanes::V4 q[4][2])
+{
+    for (int i = 0; i < 4; ++i) {
+        q[i][0] = lanes::load(sums[i]);
+        q[i][1] = lanes::load(sums[i] + 4);
+    }
+}
+
 /// @brief The red or red-green stage test on a private stage table: writes its quad sums and
 /// returns 1 when some half sum of some table is below the bound (unsigned), else 0.
-inline unsigned int stageTest(const uint32_t* stage, uint32_t quads[8][4], unsigned int bound)
+inline unsigned int stageTest(const uint32_t* stage, QuadSums& sums, unsigned int bound)
 {
-    unsigned int result = 0;
-    for (int t = 0; t < 8; ++t) {
-        uint32_t* q = quads[t];
-        for (int i = 0; i < 4; ++i) q[i] = quadLeast(stage + t * 64 + i * 16);
-        if (q[0] + q[1] < bound || q[2] + q[3] < bound || q[0] + q[2] < bound || q[1] + q[3] < bound)
-            result = 1;
-    }
-    return result;
+    for (int t = 0; t < 8; ++t)
+        for (int i = 0; i < 4; ++i) sums[i][t] = quadLeast(stage + t * 64 + i * 16);
+    lanes::V4 q[4][2];
+    loadQuads(sums, q);
+    const unsigned int limit[4] = {bound, bound, bound, bound};
+    return halvesBelow(q, limit) != 0 ? 1u : 0u;
 }
 
 /// @brief Sums two stage tables entry by entry (red terms plus green terms).
@@ -244,6 +281,17 @@ inline void addStage(const uint32_t* a, const uint32_t* b, uint32_t* out)
 {
     for (int i = 0; i < kStageEntries; i += 4)
         lanes::store(out + i, lanes::add(lanes::load(a + i), lanes::load(b + i)));
+}
+
+/// @brief The tables that the final stage may use for any blue value under one red-green stage
+/// (bit t for table t): the skip rule needs quad 0 or quad 3 below the bound, and some half's
+/// bound must be below that half's limit. Outputs start at the largest error, which is not below
+/// any limit, so a table left out here is left out by finalStageBounded too.
+inline unsigned int liveTables(const QuadSums& rgQuads, unsigned int bound, const unsigned int limit[4])
+{
+    lanes::V4 q[4][2];
+    loadQuads(rgQuads, q);
+    return skipRulePasses(q, bound) & halvesBelow(q, limit);
 }
 
 /// @brief The final stage on private tables, for one blue term table: the least top, bottom,
@@ -255,12 +303,16 @@ inline void addStage(const uint32_t* a, const uint32_t* b, uint32_t* out)
 /// keep quads 0 and 3 at or above the bound, is not evaluated, and neither is a quad whose bound
 /// keeps both halves that hold it there.
 template <typename W>
-void finalStageBounded(const uint32_t* rg, const uint32_t rgQuads[8][4], const uint32_t* blue,
-                       unsigned int bound, const unsigned int limit[4], unsigned int out[4])
+void finalStageBounded(const uint32_t* rg, const QuadSums& rgQuads, unsigned int live,
+                       const uint32_t* blue, const QuadSums& blueQuads, unsigned int bound,
+                       const unsigned int limit[4], unsigned int out[4])
 {
     out[0] = out[1] = out[2] = out[3] = W::kStart;
-    for (int t = 0; t < 8; ++t) {
-        const uint32_t* lb = rgQuads[t];
+    for (unsigned int tables = live; tables != 0; tables &= tables - 1) {
+        const int t = __builtin_ctz(tables);
+        // Each pixel's least sum is at least its least red-green entry plus its least blue term.
+        const unsigned int lb[4] = {rgQuads[0][t] + blueQuads[0][t], rgQuads[1][t] + blueQuads[1][t],
+                                    rgQuads[2][t] + blueQuads[2][t], rgQuads[3][t] + blueQuads[3][t]};
         if (!(lb[0] < bound || lb[3] < bound)) continue;
         const unsigned int top = out[0] < limit[0] ? out[0] : limit[0];
         const unsigned int bottom = out[1] < limit[1] ? out[1] : limit[1];
@@ -284,6 +336,42 @@ void finalStageBounded(const uint32_t* rg, const uint32_t rgQuads[8][4], const u
             if (q0 + q2 < out[2]) out[2] = q0 + q2;
         }
     }
+}
+
+/// @brief Least of each run of eight entries: out[i] = least of in[i .. i + 7] for i below
+/// count (a multiple of 4); reads count + 7 entries.
+inline void leastOfEight(const uint32_t* in, uint32_t* out, int count)
+{
+    uint32_t two[48], four[48];
+    for (int i = 0; i < count + 4; i += 4) lanes::store(two + i, lanes::min(lanes::load(in + i), lanes::load(in + i + 1)));
+    for (int i = 0; i < count + 4; i += 4) lanes::store(four + i, lanes::min(lanes::load(two + i), lanes::load(two + i + 2)));
+    for (int i = 0; i < count; i += 4) lanes::store(out + i, lanes::min(lanes::load(four + i), lanes::load(four + i + 4)));
+}
+
+/// @brief Window least entries of a half-error array (index R * 1024 + G * 32 + B): least1[i]
+/// is the least entry over the blue levels that pair with B in the differential mode (B - 4 to
+/// B + 3, inside 0..31), same R and G; least2[i] the least over those blue levels and the green
+/// levels G - 4 to G + 3 alike, same R.
+void fillWindowLeast(const unsigned int* half, uint32_t* least1, uint32_t* least2)
+{
+    constexpr uint32_t kNone = 0x7FFFFFFFu; // above every entry, outside the range
+    uint32_t padded[48];
+    for (int i = 0; i < 48; ++i) padded[i] = kNone;
+    for (int row = 0; row < 32768; row += 32) {
+        for (int b = 0; b < 32; ++b) padded[4 + b] = half[row + b];
+        leastOfEight(padded, least1 + row, 32);
+    }
+    // The same along green, four blue levels at a time: columns of 32 green levels, padded by
+    // four on either side.
+    lanes::V4 column[40], two[40], four[40];
+    for (int i = 0; i < 4; ++i) column[i] = column[36 + i] = lanes::splat(kNone);
+    for (int r = 0; r < 32; ++r)
+        for (int b = 0; b < 32; b += 4) {
+            for (int g = 0; g < 32; ++g) column[4 + g] = lanes::load(least1 + r * 1024 + g * 32 + b);
+            for (int i = 0; i < 39; ++i) two[i] = lanes::min(column[i], column[i + 1]);
+            for (int i = 0; i < 37; ++i) four[i] = lanes::min(two[i], two[i + 2]);
+            for (int g = 0; g < 32; ++g) lanes::store(least2 + r * 1024 + g * 32 + b, lanes::min(four[g], four[g + 4]));
+        }
 }
 
 /// @brief Individual-mode exhaustive search (plain or perceptual by W).
@@ -314,27 +402,29 @@ unsigned int individualExhaustive(const uint8_t* img, int width, int startx, int
     // Term tables of all sixteen levels of green and blue, filled when first needed.
     uint32_t red[kStageEntries], rg[kStageEntries];
     uint32_t green[16 * kStageEntries], blue[16 * kStageEntries];
+    QuadSums blueQuads[16];
     bool greenFilled = false, blueFilled = false;
-    uint32_t redQuads[8][4], rgQuads[8][4];
+    QuadSums redQuads, rgQuads;
     for (int r = 0; r < 16; ++r) {
         const uint32_t* redStage = red;
         fillTerms(block, 0, W::kR, r * 17, red);
         if (!stageTest(redStage, redQuads, bound)) continue;
         if (!greenFilled) {
-            fillAllTerms(block, 1, W::kG, 16, green);
+            fillAllTerms(block, 1, W::kG, 16, green, nullptr);
             greenFilled = true;
         }
         for (int g = 0; g < 16; ++g) {
             addStage(redStage, green + g * kStageEntries, rg);
             if (!stageTest(rg, rgQuads, bound)) continue;
             if (!blueFilled) {
-                fillAllTerms(block, 2, W::kB, 16, blue);
+                fillAllTerms(block, 2, W::kB, 16, blue, blueQuads);
                 blueFilled = true;
             }
             bool improved = false;
-            for (int b = 0; b < 16; ++b) {
+            const unsigned int live = liveTables(rgQuads, bound, best);
+            for (int b = 0; b < 16 && live != 0; ++b) {
                 unsigned int e[4];
-                finalStageBounded<W>(rg, rgQuads, blue + b * kStageEntries, bound, best, e);
+                finalStageBounded<W>(rg, rgQuads, live, blue + b * kStageEntries, blueQuads[b], bound, best, e);
                 for (int h = 0; h < 4; ++h)
                     if (e[h] < best[h]) {
                         best[h] = e[h];
@@ -413,8 +503,9 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
             allocated = false;
         }
     }
-    // Term tables of all 32 levels of green and blue, filled when first needed.
-    uint32_t* terms = static_cast<uint32_t*>(std::malloc(2 * 32 * kStageEntries * sizeof(uint32_t)));
+    // Term tables of all 32 levels of green and blue, and the window least entries of the bottom
+    // and right arrays, each filled when first needed.
+    uint32_t* terms = static_cast<uint32_t*>(std::malloc((2 * 32 * kStageEntries + 4 * 32768) * sizeof(uint32_t)));
     if (terms == nullptr) {
         std::fputs("Out of memory allocating \n", stderr);
         allocated = false;
@@ -424,8 +515,9 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
         uint32_t* green = terms;
         uint32_t* blue = terms + 32 * kStageEntries;
         bool greenFilled = false, blueFilled = false;
+        QuadSums blueQuads[32];
         uint32_t red[kStageEntries], rg[kStageEntries];
-        uint32_t redQuads[8][4], rgQuads[8][4];
+        QuadSums redQuads, rgQuads;
         // Entries at or above these limits are never taken in the pairing below: the plain search
         // accepts only totals below the seed error, the perceptual one only totals below E.
         const unsigned int limitValue = kPlain ? bestErr : bound;
@@ -438,7 +530,7 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
                 continue;
             }
             if (!greenFilled) {
-                fillAllTerms(block, 1, W::kG, 32, green);
+                fillAllTerms(block, 1, W::kG, 32, green, nullptr);
                 greenFilled = true;
             }
             for (int g = 0; g < 32; ++g) {
@@ -450,12 +542,15 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
                     continue;
                 }
                 if (!blueFilled) {
-                    fillAllTerms(block, 2, W::kB, 32, blue);
+                    fillAllTerms(block, 2, W::kB, 32, blue, blueQuads);
                     blueFilled = true;
                 }
+                const unsigned int live = liveTables(rgQuads, bound, limit);
                 for (int b = 0; b < 32; ++b) {
-                    unsigned int e[4];
-                    finalStageBounded<W>(rg, rgQuads, blue + b * kStageEntries, bound, limit, e);
+                    unsigned int e[4] = {W::kStart, W::kStart, W::kStart, W::kStart};
+                    if (live != 0)
+                        finalStageBounded<W>(rg, rgQuads, live, blue + b * kStageEntries, blueQuads[b], bound,
+                                             limit, e);
                     for (int i = 0; i < 4; ++i) arrays[i][base + b] = e[i];
                 }
             }
@@ -468,6 +563,11 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
         // The plain search accepts against the best error and prunes against the bound; the
         // perceptual one uses the bound for both.
         unsigned int prune = bound;
+        uint32_t* leastBottom = terms + 2 * 32 * kStageEntries;
+        uint32_t* leastRight = leastBottom + 32768;
+        uint32_t* leastBottom2 = leastRight + 32768;
+        uint32_t* leastRight2 = leastBottom2 + 32768;
+        bool windowsFilled = false;
         for (int r1 = 0; r1 < 32; ++r1)
             for (int g1 = 0; g1 < 32; ++g1)
                 for (int b1 = 0; b1 < 32; ++b1) {
@@ -476,8 +576,24 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
                     const int r2lo = r1 - 4 < 0 ? 0 : r1 - 4, r2hi = r1 + 3 > 31 ? 31 : r1 + 3;
                     const int g2lo = g1 - 4 < 0 ? 0 : g1 - 4, g2hi = g1 + 3 > 31 ? 31 : g1 + 3;
                     const int b2lo = b1 - 4 < 0 ? 0 : b1 - 4, b2hi = b1 + 3 > 31 ? 31 : b1 + 3;
-                    for (int r2 = r2lo; r2 <= r2hi; ++r2)
-                        for (int g2 = g2lo; g2 <= g2hi; ++g2)
+                    if (!windowsFilled) {
+                        fillWindowLeast(bottom, leastBottom, leastBottom2);
+                        fillWindowLeast(right, leastRight, leastRight2);
+                        windowsFilled = true;
+                    }
+                    for (int r2 = r2lo; r2 <= r2hi; ++r2) {
+                        const unsigned int threshold = kPlain ? bestErr : prune;
+                        const int plane = r2 * 1024 + g1 * 32 + b1;
+                        if (!(top[i1] + leastBottom2[plane] < threshold || left[i1] + leastRight2[plane] < threshold))
+                            continue;
+                        for (int g2 = g2lo; g2 <= g2hi; ++g2) {
+                            // Totals of this row of second colours can only be taken below the
+                            // current threshold, which never rises: skip rows whose least
+                            // entries cannot reach below it.
+                            const unsigned int threshold = kPlain ? bestErr : prune;
+                            const int row = r2 * 1024 + g2 * 32 + b1;
+                            if (!(top[i1] + leastBottom[row] < threshold || left[i1] + leastRight[row] < threshold))
+                                continue;
                             for (int b2 = b2lo; b2 <= b2hi; ++b2) {
                                 const int i2 = r2 * 1024 + g2 * 32 + b2;
                                 const unsigned int accept = kPlain ? bestErr : prune;
@@ -501,6 +617,8 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
                                     if (!kPlain) prune = bestErr;
                                 }
                             }
+                        }
+                    }
                     if (kPlain && bestErr < prune) prune = bestErr;
                 }
     }

@@ -55,6 +55,13 @@ inline uint32_t leastLane(V4 a)
     m = min(m, V4{_mm_shuffle_epi32(m.v, _MM_SHUFFLE(2, 3, 0, 1))});
     return static_cast<uint32_t>(_mm_cvtsi128_si32(m.v));
 }
+/// @brief Bit i set when lane i of a (i < 4) or lane i - 4 of b (i >= 4) is below bound.
+inline unsigned int belowBits(V4 a, V4 b, V4 bound)
+{
+    const int lo = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bound.v, a.v)));
+    const int hi = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bound.v, b.v)));
+    return static_cast<unsigned int>(lo | (hi << 4));
+}
 /// @brief Sum of the four lanes.
 inline uint32_t sumLanes(V4 a)
 {
@@ -121,6 +128,15 @@ inline uint32_t leastLane(V4 a)
     for (int i = 1; i < 4; ++i) m = a.v[i] < m ? a.v[i] : m;
     return static_cast<uint32_t>(m);
 }
+inline unsigned int belowBits(V4 a, V4 b, V4 bound)
+{
+    unsigned int bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (a.v[i] < bound.v[i]) bits |= 1u << i;
+        if (b.v[i] < bound.v[i]) bits |= 1u << (i + 4);
+    }
+    return bits;
+}
 inline uint32_t sumLanes(V4 a)
 {
     return static_cast<uint32_t>(a.v[0]) + static_cast<uint32_t>(a.v[1]) + static_cast<uint32_t>(a.v[2]) +
@@ -139,6 +155,14 @@ inline void transpose(V4& a, V4& b, V4& c, V4& d)
 /// @brief A bound for lane comparisons: values in lanes stay below 2^31, so a larger unsigned
 /// bound acts as 2^31 - 1.
 inline V4 boundLanes(uint32_t bound) { return splat(bound > 0x7FFFFFFFu ? 0x7FFFFFFFu : bound); }
+
+/// @brief True when one of the first count (0..8) entries at p, all below 2^31, is below the
+/// bound. Reads eight entries.
+inline bool anyOfFirstBelow(const uint32_t* p, int count, uint32_t bound)
+{
+    const unsigned int bits = belowBits(load(p), load(p + 4), boundLanes(bound));
+    return (bits & ((1u << count) - 1u)) != 0;
+}
 
 } // namespace lanes
 
