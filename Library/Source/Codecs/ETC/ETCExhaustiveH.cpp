@@ -182,7 +182,7 @@ inline uint32_t pairLeastH(const uint32_t* a, const uint32_t* b, uint32_t bound)
     for (int p = 0; p < 16; ++p) {
         lo = lanes::add(lo, lanes::min(lanes::load(a + 8 * p), lanes::load(b + 8 * p)));
         hi = lanes::add(hi, lanes::min(lanes::load(a + 8 * p + 4), lanes::load(b + 8 * p + 4)));
-        if (!lanes::anyBelow(lo, hi, limit)) return bound;
+        if ((p & 1) && !lanes::anyBelow(lo, hi, limit)) return bound;
     }
     return lanes::leastLane(lanes::min(lo, hi));
 }
@@ -199,13 +199,18 @@ void searchPairsH(HSearchWork& w, unsigned int& v, unsigned int& result, int& be
             const uint32_t* R0 = w.r + r0 * kRowEntries;
             const uint32_t* R1 = w.r + r1 * kRowEntries;
             if (!(pairLeastH(R0, R1, v) < v)) continue;
+            // Filled when first needed: whether each green of colour 1 may still pair below v.
             bool green1[16];
-            for (int g1 = 0; g1 < 16; ++g1)
-                green1[g1] = pairLeastH(R0, w.rg + ((r1 << 4) | g1) * kRowEntries, v) < v;
+            bool greenFilled = false;
             for (int g0 = 0; g0 < 16; ++g0) {
                 const int rg0 = (r0 << 4) | g0;
                 const uint32_t* RG0 = w.rg + rg0 * kRowEntries;
                 if (!(pairLeastH(RG0, R1, v) < v)) continue;
+                if (!greenFilled) {
+                    for (int g1 = 0; g1 < 16; ++g1)
+                        green1[g1] = pairLeastH(R0, w.rg + ((r1 << 4) | g1) * kRowEntries, v) < v;
+                    greenFilled = true;
+                }
                 for (int g1 = r0 == r1 ? g0 : 0; g1 < 16; ++g1) {
                     if (!green1[g1]) continue;
                     const int rg1 = (r1 << 4) | g1;
@@ -214,12 +219,16 @@ void searchPairsH(HSearchWork& w, unsigned int& v, unsigned int& result, int& be
                     if (!w.built[rg0]) buildGroupH(w, rg0);
                     if (!w.built[rg1]) buildGroupH(w, rg1);
                     bool blue1[16];
-                    for (int b1 = 0; b1 < 16; ++b1)
-                        blue1[b1] = pairLeastH(RG0, w.rgb + ((rg1 << 4) | b1) * kRowEntries, v) < v;
+                    bool blueFilled = false;
                     for (int b0 = 0; b0 < 16; ++b0) {
                         const int c0 = (rg0 << 4) | b0;
                         const uint32_t* C0 = w.rgb + c0 * kRowEntries;
                         if (!(pairLeastH(C0, RG1, v) < v)) continue;
+                        if (!blueFilled) {
+                            for (int b1 = 0; b1 < 16; ++b1)
+                                blue1[b1] = pairLeastH(RG0, w.rgb + ((rg1 << 4) | b1) * kRowEntries, v) < v;
+                            blueFilled = true;
+                        }
                         for (int b1 = rg0 == rg1 ? b0 + 1 : 0; b1 < 16; ++b1) {
                             if (!blue1[b1]) continue;
                             const int c1 = (rg1 << 4) | b1;
@@ -263,6 +272,7 @@ unsigned int searchH(const uint8_t* img, int width, int startx, int starty, unsi
         } else {
             uint8_t block[64];
             copyBlockRecords(img, width, startx, starty, block, true);
+            outliersFirst(block);
             w->channel.fill(block, weights);
             for (int r = 0; r < 16; ++r) {
                 const int c[2] = {17 * r, 0};

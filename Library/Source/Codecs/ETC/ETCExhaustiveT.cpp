@@ -199,7 +199,7 @@ inline uint32_t pairLeastT(const uint32_t* dist, const uint32_t* single, uint32_
         const lanes::V4 s = lanes::splat(single[p]);
         lo = lanes::add(lo, lanes::min(lanes::load(dist + 8 * p), s));
         hi = lanes::add(hi, lanes::min(lanes::load(dist + 8 * p + 4), s));
-        if (!lanes::anyBelow(lo, hi, limit)) return bound;
+        if ((p & 1) && !lanes::anyBelow(lo, hi, limit)) return bound;
     }
     return lanes::leastLane(lanes::min(lo, hi));
 }
@@ -216,12 +216,17 @@ void searchPairsT(TSearchWork& w, unsigned int& v, unsigned int& result, int& A,
             const uint32_t* DR = w.dR + ar * kRowEntries;
             const uint32_t* SR = w.sR + br * 16;
             if (!(pairLeastT(DR, SR, v) < v)) continue;
+            // Filled when first needed: whether each B green may still pair below v.
             bool greenB[16];
-            for (int bg = 0; bg < 16; ++bg) greenB[bg] = pairLeastT(DR, w.sRG + ((br << 4) | bg) * 16, v) < v;
+            bool greenFilled = false;
             for (int ag = 0; ag < 16; ++ag) {
                 const int argIndex = (ar << 4) | ag;
                 const uint32_t* DRG = w.dRG + argIndex * kRowEntries;
                 if (!(pairLeastT(DRG, SR, v) < v)) continue;
+                if (!greenFilled) {
+                    for (int bg = 0; bg < 16; ++bg) greenB[bg] = pairLeastT(DR, w.sRG + ((br << 4) | bg) * 16, v) < v;
+                    greenFilled = true;
+                }
                 for (int bg = 0; bg < 16; ++bg) {
                     if (!greenB[bg]) continue;
                     const int brgIndex = (br << 4) | bg;
@@ -230,12 +235,16 @@ void searchPairsT(TSearchWork& w, unsigned int& v, unsigned int& result, int& A,
                     if (!w.dBuilt[argIndex]) buildDistanceGroupT(w, argIndex);
                     if (!w.sBuilt[brgIndex]) buildSingleGroupT(w, brgIndex);
                     bool blueB[16];
-                    for (int bb = 0; bb < 16; ++bb)
-                        blueB[bb] = pairLeastT(DRG, w.sRGB + ((brgIndex << 4) | bb) * 16, v) < v;
+                    bool blueFilled = false;
                     for (int ab = 0; ab < 16; ++ab) {
                         const int a = (argIndex << 4) | ab;
                         const uint32_t* DA = w.dRGB + a * kRowEntries;
                         if (!(pairLeastT(DA, SRG, v) < v)) continue;
+                        if (!blueFilled) {
+                            for (int bb = 0; bb < 16; ++bb)
+                                blueB[bb] = pairLeastT(DRG, w.sRGB + ((brgIndex << 4) | bb) * 16, v) < v;
+                            blueFilled = true;
+                        }
                         for (int bb = 0; bb < 16; ++bb) {
                             if (!blueB[bb]) continue;
                             const int b = (brgIndex << 4) | bb;
@@ -285,6 +294,7 @@ unsigned int searchT(const uint8_t* img, int width, int startx, int starty, unsi
         } else {
             uint8_t block[64];
             copyBlockRecords(img, width, startx, starty, block, true);
+            outliersFirst(block);
             work->channel.fill(block, w);
             for (int r = 0; r < 16; ++r) {
                 const int c[3] = {17 * r, 0, 0};

@@ -166,6 +166,35 @@ inline bool anyOfFirstBelow(const uint32_t* p, int count, uint32_t bound)
 
 } // namespace lanes
 
+/// @brief Reorders 16 pixel records (4 bytes each) so that those farthest from the block's mean
+/// colour come first (ties in record order). Sums over the pixels do not depend on their order;
+/// the searches' bounded sums reach their bound sooner when the large terms come first.
+inline void outliersFirst(uint8_t records[64])
+{
+    int sum[3] = {0, 0, 0};
+    for (int j = 0; j < 16; ++j)
+        for (int k = 0; k < 3; ++k) sum[k] += records[4 * j + k];
+    int distance[16], order[16];
+    for (int j = 0; j < 16; ++j) {
+        distance[j] = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int d = 16 * records[4 * j + k] - sum[k];
+            distance[j] += d * d;
+        }
+        order[j] = j;
+    }
+    for (int i = 1; i < 16; ++i) // insertion sort, stable
+        for (int j = i; j > 0 && distance[order[j]] > distance[order[j - 1]]; --j) {
+            const int t = order[j];
+            order[j] = order[j - 1];
+            order[j - 1] = t;
+        }
+    uint8_t copy[64];
+    for (int i = 0; i < 64; ++i) copy[i] = records[i];
+    for (int j = 0; j < 16; ++j)
+        for (int k = 0; k < 4; ++k) records[4 * j + k] = copy[4 * order[j] + k];
+}
+
 /// Per-block tables of each pixel's weighted squared error against every value of one channel:
 /// entry [k][value][j] = weight_k x (channel k of pixel record j - value)^2, pixel records in the
 /// order the caller copied them. Rows of 16 entries, so that the errors of all pixels against one
