@@ -248,3 +248,40 @@ TEST(ETCSearchETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
             }
         }
 }
+
+TEST(ETCSearchETC2, PrunedPlanarSearchMatchesItsReferenceForm)
+{
+    // Bounds as the selections pass them (the least-squares fit's channel errors and a total at
+    // or below their sum), tighter ones under which no candidate reaches the bound, and 0.
+    using etcref::BlockKind;
+    const BlockKind kinds[] = {BlockKind::Smooth, BlockKind::TwoColours, BlockKind::Noise, BlockKind::Grey,
+                               BlockKind::Extremes};
+    etctest::TestRng rng{0x9A4A9A4Aull};
+    for (int round = 0; round < 2; ++round)
+        for (BlockKind kind : kinds) {
+            uint8_t rgb[48], dec[48];
+            etcref::kindBlock(kind, rng, rgb);
+            unsigned int l1 = 0, l2 = 0, eR = 0, eG = 0, eB = 0;
+            compressBlockPlanar57(rgb, 4, 0, 0, l1, l2);
+            decompressBlockPlanar57errorPerComponent(l1, l2, dec, 4, 0, 0, rgb, eR, eG, eB);
+            for (int perceptual = 0; perceptual < 2; ++perceptual) {
+                const unsigned int w[3] = {perceptual ? 299u : 1u, perceptual ? 587u : 1u, perceptual ? 114u : 1u};
+                const unsigned int cb[3] = {w[0] * eR, w[1] * eG, w[2] * eB};
+                const unsigned int total = cb[0] + cb[1] + cb[2];
+                const unsigned int cases[4][4] = {{total, cb[0], cb[1], cb[2]},
+                                                  {rng.next() % (total + 1), cb[0], cb[1], cb[2]},
+                                                  {total / 3, cb[0] / 4, cb[1] / 5, cb[2] / 2},
+                                                  {0u, 0u, 0u, 0u}};
+                for (const auto& c : cases) {
+                    unsigned int w1 = 1, w2 = 1, r1 = 2, r2 = 2;
+                    if (perceptual)
+                        compressBlockPlanar57ExhaustivePerceptual(rgb, 4, 0, 0, w1, w2, c[0], c[1], c[2], c[3]);
+                    else
+                        compressBlockPlanar57Exhaustive(rgb, 4, 0, 0, w1, w2, c[0], c[1], c[2], c[3]);
+                    etcref::searchPlanar(rgb, 4, 0, 0, perceptual != 0, r1, r2, c[0], c + 1);
+                    EXPECT_EQ(w1, r1) << "kind " << static_cast<int>(kind) << " bound " << c[0];
+                    EXPECT_EQ(w2, r2) << "kind " << static_cast<int>(kind) << " bound " << c[0];
+                }
+            }
+        }
+}

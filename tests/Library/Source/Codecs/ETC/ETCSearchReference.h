@@ -388,4 +388,73 @@ inline unsigned int searchDifferential(const uint8_t* img, int width, int startx
     return bestErr;
 }
 
+/// @brief Planar exhaustive search (plain, or perceptual with its early exits), channel by
+/// channel through the library's planar-only error functions.
+inline void searchPlanar(const uint8_t* img, int width, int startx, int starty, bool perceptual, unsigned int& w1,
+                         unsigned int& w2, unsigned int bound, const unsigned int channelBounds[3])
+{
+    typedef unsigned int (*ErrorOf)(const uint8_t*, int, int, int, unsigned int, unsigned int, unsigned int, unsigned int);
+    const ErrorOf plain[3] = {calcErrorPlanarOnlyRed, calcErrorPlanarOnlyGreen, calcErrorPlanarOnlyBlue};
+    const ErrorOf weighted[3] = {calcErrorPlanarOnlyRedPerceptual, calcErrorPlanarOnlyGreenPerceptual,
+                                 calcErrorPlanarOnlyBluePerceptual};
+    const unsigned int weights[3] = {299, 587, 114};
+    uint8_t block[64];
+    copyBlockRecords(img, width, startx, starty, block, false);
+    std::vector<unsigned int> ov(128 * 128), hv(128 * 128);
+    int levels[3][3];
+    unsigned int lower = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int bits = c == 1 ? 7 : 6, n = 1 << bits;
+        const unsigned int w = perceptual ? weights[c] : 1u;
+        const unsigned int cb = channelBounds[c] < bound ? channelBounds[c] : bound;
+        auto widen = [&](int v) { return bits == 6 ? ((v << 2) | (v >> 4)) : ((v << 1) | (v >> 6)); };
+        auto sq = [&](int x, int y, int value) {
+            const int d = block[16 * y + 4 * x + c] - value;
+            return w * static_cast<unsigned int>(d * d);
+        };
+        for (int a = 0; a < n; ++a)
+            for (int v = 0; v < n; ++v) {
+                const int wa = widen(a), wv = widen(v);
+                ov[a * 128 + v] = sq(0, 1, (wv - wa + 4 * wa + 2) >> 2) + sq(0, 2, (2 * (wv - wa) + 4 * wa + 2) >> 2) +
+                                  sq(0, 3, (3 * (wv - wa) + 4 * wa + 2) >> 2);
+                hv[a * 128 + v] = sq(3, 1, (3 * wa + wv + 2) >> 2) + sq(2, 2, (2 * wa + 2 * wv + 2) >> 2) +
+                                  sq(1, 3, (wa + 3 * wv + 2) >> 2);
+            }
+        unsigned int best = 1040400000u;
+        levels[c][0] = levels[c][1] = levels[c][2] = 0;
+        for (int o = 0; o < n; ++o) {
+            const int wo = widen(o);
+            for (int h = 0; h < n; ++h) {
+                const int wh = widen(h);
+                unsigned int r = sq(0, 0, wo) + sq(1, 0, (wh + 3 * wo + 2) >> 2);
+                if (r > cb) continue;
+                r += sq(2, 0, (2 * wh + 2 * wo + 2) >> 2) + sq(3, 0, (3 * wh + wo + 2) >> 2);
+                if (r > cb) continue;
+                for (int v = 0; v < n; ++v) {
+                    const unsigned int e =
+                        (perceptual ? weighted[c] : plain[c])(block, o, h, v, r, ov[o * 128 + v], hv[h * 128 + v], cb);
+                    if (e < best) {
+                        best = e;
+                        levels[c][0] = o;
+                        levels[c][1] = h;
+                        levels[c][2] = v;
+                    }
+                }
+            }
+        }
+        if (perceptual && c < 2) {
+            lower += best < channelBounds[c] ? best : channelBounds[c];
+            if (lower > bound) {
+                w1 = w2 = 0;
+                return;
+            }
+        }
+    }
+    w1 = (static_cast<unsigned int>(levels[0][0]) << 26) | (static_cast<unsigned int>(levels[1][0]) << 19) |
+         (static_cast<unsigned int>(levels[2][0]) << 13) | (static_cast<unsigned int>(levels[0][1]) << 7) |
+         static_cast<unsigned int>(levels[1][1]);
+    w2 = (static_cast<unsigned int>(levels[2][1]) << 26) | (static_cast<unsigned int>(levels[0][2]) << 20) |
+         (static_cast<unsigned int>(levels[1][2]) << 13) | (static_cast<unsigned int>(levels[2][2]) << 7);
+}
+
 } // namespace etcref
