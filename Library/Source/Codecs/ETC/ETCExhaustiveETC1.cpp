@@ -243,7 +243,8 @@ inline unsigned int halvesBelow(const lanes::V4 q[4][2], const unsigned int limi
     const int pairs[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
     for (int h = 0; h < 4; ++h) {
         const int a = pairs[h][0], b = pairs[h][1];
-        bits |= lanes::belowBits(lanes::add(q[a][0], q[b][0]), lanes::add(q[a][1], q[b][1]), lanes::boundLanes(limit[h]));
+        bits |= lanes::belowBits(lanes::add(q[a][0], q[b][0]), lanes::add(q[a][1], q[b][1]),
+                                 lanes::boundLanes(limit[h]));
     }
     return bits;
 }
@@ -343,9 +344,12 @@ void finalStageBounded(const uint32_t* rg, const QuadSums& rgQuads, unsigned int
 inline void leastOfEight(const uint32_t* in, uint32_t* out, int count)
 {
     uint32_t two[48], four[48];
-    for (int i = 0; i < count + 4; i += 4) lanes::store(two + i, lanes::min(lanes::load(in + i), lanes::load(in + i + 1)));
-    for (int i = 0; i < count + 4; i += 4) lanes::store(four + i, lanes::min(lanes::load(two + i), lanes::load(two + i + 2)));
-    for (int i = 0; i < count; i += 4) lanes::store(out + i, lanes::min(lanes::load(four + i), lanes::load(four + i + 4)));
+    for (int i = 0; i < count + 4; i += 4)
+        lanes::store(two + i, lanes::min(lanes::load(in + i), lanes::load(in + i + 1)));
+    for (int i = 0; i < count + 4; i += 4)
+        lanes::store(four + i, lanes::min(lanes::load(two + i), lanes::load(two + i + 2)));
+    for (int i = 0; i < count; i += 4)
+        lanes::store(out + i, lanes::min(lanes::load(four + i), lanes::load(four + i + 4)));
 }
 
 /// @brief Window least entries of a half-error array (index R * 1024 + G * 32 + B): least1[i]
@@ -370,7 +374,8 @@ void fillWindowLeast(const unsigned int* half, uint32_t* least1, uint32_t* least
             for (int g = 0; g < 32; ++g) column[4 + g] = lanes::load(least1 + r * 1024 + g * 32 + b);
             for (int i = 0; i < 39; ++i) two[i] = lanes::min(column[i], column[i + 1]);
             for (int i = 0; i < 37; ++i) four[i] = lanes::min(two[i], two[i + 2]);
-            for (int g = 0; g < 32; ++g) lanes::store(least2 + r * 1024 + g * 32 + b, lanes::min(four[g], four[g + 4]));
+            for (int g = 0; g < 32; ++g)
+                lanes::store(least2 + r * 1024 + g * 32 + b, lanes::min(four[g], four[g + 4]));
         }
 }
 
@@ -406,15 +411,14 @@ unsigned int individualExhaustive(const uint8_t* img, int width, int startx, int
     bool greenFilled = false, blueFilled = false;
     QuadSums redQuads, rgQuads;
     for (int r = 0; r < 16; ++r) {
-        const uint32_t* redStage = red;
         fillTerms(block, 0, W::kR, r * 17, red);
-        if (!stageTest(redStage, redQuads, bound)) continue;
+        if (!stageTest(red, redQuads, bound)) continue;
         if (!greenFilled) {
             fillAllTerms(block, 1, W::kG, 16, green, nullptr);
             greenFilled = true;
         }
         for (int g = 0; g < 16; ++g) {
-            addStage(redStage, green + g * kStageEntries, rg);
+            addStage(red, green + g * kStageEntries, rg);
             if (!stageTest(rg, rgQuads, bound)) continue;
             if (!blueFilled) {
                 fillAllTerms(block, 2, W::kB, 16, blue, blueQuads);
@@ -505,7 +509,8 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
     }
     // Term tables of all 32 levels of green and blue, and the window least entries of the bottom
     // and right arrays, each filled when first needed.
-    uint32_t* terms = static_cast<uint32_t*>(std::malloc((2 * 32 * kStageEntries + 4 * 32768) * sizeof(uint32_t)));
+    uint32_t* terms =
+        static_cast<uint32_t*>(std::malloc((2 * 32 * kStageEntries + 4 * 32768) * sizeof(uint32_t)));
     if (terms == nullptr) {
         std::fputs("Out of memory allocating \n", stderr);
         allocated = false;

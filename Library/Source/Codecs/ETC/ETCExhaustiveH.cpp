@@ -79,9 +79,9 @@ unsigned int pairErrorH(const unsigned int* row0, const unsigned int* row1, unsi
 }
 
 // The search itself works on private tables of the same entries in a pixel-major layout: entry
-// p * 8 + d of a row holds pixel record p (column order) at distance index d, so that the eight
-// distances of one pixel are two lanes of four and the running sums of all distances grow pixel
-// by pixel. The RGB rows are built from per-block channel-error tables, sixteen colours of one
+// p * 8 + d of a row holds pixel p (in the order of outliersFirst) at distance index d, so that
+// the eight distances of one pixel are two lanes of four and the running sums of all distances
+// grow pixel by pixel. The RGB rows are built from per-block channel-error tables, sixteen colours of one
 // red-green prefix at a time, when a red-green pair first needs them.
 
 /// Entries of one pixel-major row: 16 pixels x 8 distances.

@@ -96,11 +96,11 @@ inline unsigned int stageError(const int* pair, const unsigned int* dist, const 
 }
 
 // The search itself works on private tables of the same entries. Distance-colour rows are
-// pixel-major: entry p * 8 + d holds pixel record p at distance index d, so that the eight
-// distances of one pixel are two lanes of four and the running sums of all distances grow pixel
-// by pixel; single-colour rows hold one entry per pixel record. The RGB rows are built from
-// per-block channel-error tables, sixteen colours of one red-green prefix at a time, when a
-// red-green pair first needs them.
+// pixel-major: entry p * 8 + d holds pixel p (in the order of outliersFirst) at distance index d,
+// so that the eight distances of one pixel are two lanes of four and the running sums of all
+// distances grow pixel by pixel; single-colour rows hold one entry per pixel. The RGB rows are
+// built from per-block channel-error tables, sixteen colours of one red-green prefix at a time,
+// when a red-green pair first needs them.
 
 /// Entries of one pixel-major distance-colour row: 16 pixels x 8 distances.
 constexpr int kRowEntries = 128;

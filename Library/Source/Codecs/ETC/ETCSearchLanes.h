@@ -156,14 +156,6 @@ inline void transpose(V4& a, V4& b, V4& c, V4& d)
 /// bound acts as 2^31 - 1.
 inline V4 boundLanes(uint32_t bound) { return splat(bound > 0x7FFFFFFFu ? 0x7FFFFFFFu : bound); }
 
-/// @brief True when one of the first count (0..8) entries at p, all below 2^31, is below the
-/// bound. Reads eight entries.
-inline bool anyOfFirstBelow(const uint32_t* p, int count, uint32_t bound)
-{
-    const unsigned int bits = belowBits(load(p), load(p + 4), boundLanes(bound));
-    return (bits & ((1u << count) - 1u)) != 0;
-}
-
 } // namespace lanes
 
 /// @brief Reorders 16 pixel records (4 bytes each) so that those farthest from the block's mean
