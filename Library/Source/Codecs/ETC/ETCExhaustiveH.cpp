@@ -84,9 +84,6 @@ unsigned int pairErrorH(const unsigned int* row0, const unsigned int* row1, unsi
 // grow pixel by pixel. The RGB rows are built from per-block channel-error tables, sixteen colours of one
 // red-green prefix at a time, when a red-green pair first needs them.
 
-/// Entries of one pixel-major row: 16 pixels x 8 distances.
-constexpr int kRowEntries = 128;
-
 /// Work space of one H search.
 struct HSearchWork {
     ChannelErrorTables channel;
@@ -95,16 +92,6 @@ struct HSearchWork {
     uint32_t rgb[4096 * kRowEntries];
     bool built[256];
 };
-
-/// @brief Stores sums of four distances (m[distance][pixel group]) pixel-major at distance
-/// offset dOffset of a row.
-inline void storePixelMajor(lanes::V4 m[4][4], uint32_t* row, int dOffset)
-{
-    for (int g = 0; g < 4; ++g) {
-        lanes::transpose(m[0][g], m[1][g], m[2][g], m[3][g]);
-        for (int j = 0; j < 4; ++j) lanes::store(row + (4 * g + j) * 8 + dOffset, m[j][g]);
-    }
-}
 
 /// @brief Builds the pixel-major R (Channels 1) or RG (Channels 2) row of widened components c.
 template <int Channels>
@@ -171,20 +158,10 @@ void buildGroupH(HSearchWork& w, int rgIndex)
     w.built[rgIndex] = true;
 }
 
-/// @brief The least over the distances of the summed pixel-wise minima of two pixel-major rows
-/// when that least is below the bound; otherwise some value not below the bound. Stops as soon
-/// as every distance's running sum has reached the bound.
+/// @brief Bounded H pair error of two pixel-major rows (see pairLeast).
 inline uint32_t pairLeastH(const uint32_t* a, const uint32_t* b, uint32_t bound)
 {
-    const lanes::V4 limit = lanes::boundLanes(bound);
-    lanes::V4 lo = lanes::zero(), hi = lanes::zero();
-#pragma GCC unroll 16
-    for (int p = 0; p < 16; ++p) {
-        lo = lanes::add(lo, lanes::min(lanes::load(a + 8 * p), lanes::load(b + 8 * p)));
-        hi = lanes::add(hi, lanes::min(lanes::load(a + 8 * p + 4), lanes::load(b + 8 * p + 4)));
-        if ((p & 1) && !lanes::anyBelow(lo, hi, limit)) return bound;
-    }
-    return lanes::leastLane(lanes::min(lo, hi));
+    return pairLeast<false>(a, b, bound);
 }
 
 /// @brief Walks the colour pairs in the order r0, r1, g0, g1, b0, b1 (each ascending, colour 0

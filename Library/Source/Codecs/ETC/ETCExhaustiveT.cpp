@@ -102,9 +102,6 @@ inline unsigned int stageError(const int* pair, const unsigned int* dist, const 
 // built from per-block channel-error tables, sixteen colours of one red-green prefix at a time,
 // when a red-green pair first needs them.
 
-/// Entries of one pixel-major distance-colour row: 16 pixels x 8 distances.
-constexpr int kRowEntries = 128;
-
 /// Work space of one T search.
 struct TSearchWork {
     ChannelErrorTables channel;
@@ -117,16 +114,6 @@ struct TSearchWork {
     bool dBuilt[256];
     bool sBuilt[256];
 };
-
-/// @brief Stores sums of four distances (m[distance][pixel group]) pixel-major at distance
-/// offset dOffset of a row.
-inline void storePixelMajor(lanes::V4 m[4][4], uint32_t* row, int dOffset)
-{
-    for (int g = 0; g < 4; ++g) {
-        lanes::transpose(m[0][g], m[1][g], m[2][g], m[3][g]);
-        for (int j = 0; j < 4; ++j) lanes::store(row + (4 * g + j) * 8 + dOffset, m[j][g]);
-    }
-}
 
 /// @brief Sum over the first Channels channels of the channel-error rows of values v[k], for
 /// pixel group g.
@@ -187,21 +174,11 @@ void buildSingleGroupT(TSearchWork& w, int rgIndex)
     w.sBuilt[rgIndex] = true;
 }
 
-/// @brief The least over the distances of the summed pixel-wise minima of a pixel-major
-/// distance-colour row and a single-colour row when that least is below the bound; otherwise
-/// some value not below the bound. Stops as soon as every distance's sum has reached the bound.
+/// @brief Bounded T pair error of a pixel-major distance-colour row and a single-colour row (see
+/// pairLeast).
 inline uint32_t pairLeastT(const uint32_t* dist, const uint32_t* single, uint32_t bound)
 {
-    const lanes::V4 limit = lanes::boundLanes(bound);
-    lanes::V4 lo = lanes::zero(), hi = lanes::zero();
-#pragma GCC unroll 16
-    for (int p = 0; p < 16; ++p) {
-        const lanes::V4 s = lanes::splat(single[p]);
-        lo = lanes::add(lo, lanes::min(lanes::load(dist + 8 * p), s));
-        hi = lanes::add(hi, lanes::min(lanes::load(dist + 8 * p + 4), s));
-        if ((p & 1) && !lanes::anyBelow(lo, hi, limit)) return bound;
-    }
-    return lanes::leastLane(lanes::min(lo, hi));
+    return pairLeast<true>(dist, single, bound);
 }
 
 /// @brief Walks the pairs in the order A red, B red, A green, B green, A blue, B blue (each

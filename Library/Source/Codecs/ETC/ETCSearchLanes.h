@@ -158,6 +158,41 @@ inline V4 boundLanes(uint32_t bound) { return splat(bound > 0x7FFFFFFFu ? 0x7FFF
 
 } // namespace lanes
 
+/// Entries of one pixel-major row of the T and H searches: 16 pixels x 8 distances, entry
+/// p * 8 + d for pixel p at distance index d.
+constexpr int kRowEntries = 128;
+
+/// @brief Stores sums of four distances (m[distance][pixel group of four]) pixel-major at
+/// distance offset dOffset of a row.
+inline void storePixelMajor(lanes::V4 m[4][4], uint32_t* row, int dOffset)
+{
+    for (int g = 0; g < 4; ++g) {
+        lanes::transpose(m[0][g], m[1][g], m[2][g], m[3][g]);
+        for (int j = 0; j < 4; ++j) lanes::store(row + (4 * g + j) * 8 + dOffset, m[j][g]);
+    }
+}
+
+/// @brief The least over the eight distances of the pixel-wise minima of two rows summed over the
+/// 16 pixels, when that least is below the bound; otherwise some value not below the bound. Row
+/// a is pixel-major; row b too, or with Single one entry per pixel that stands for all eight
+/// distances. Stops once every distance's running sum has reached the bound (tested every second
+/// pixel).
+template <bool Single>
+inline uint32_t pairLeast(const uint32_t* a, const uint32_t* b, uint32_t bound)
+{
+    const lanes::V4 limit = lanes::boundLanes(bound);
+    lanes::V4 lo = lanes::zero(), hi = lanes::zero();
+#pragma GCC unroll 16
+    for (int p = 0; p < 16; ++p) {
+        const lanes::V4 b0 = Single ? lanes::splat(b[p]) : lanes::load(b + 8 * p);
+        const lanes::V4 b1 = Single ? b0 : lanes::load(b + 8 * p + 4);
+        lo = lanes::add(lo, lanes::min(lanes::load(a + 8 * p), b0));
+        hi = lanes::add(hi, lanes::min(lanes::load(a + 8 * p + 4), b1));
+        if ((p & 1) && !lanes::anyBelow(lo, hi, limit)) return bound;
+    }
+    return lanes::leastLane(lanes::min(lo, hi));
+}
+
 /// @brief Reorders 16 pixel records (4 bytes each) so that those farthest from the block's mean
 /// colour come first (ties in record order). Sums over the pixels do not depend on their order;
 /// the searches' bounded sums reach their bound sooner when the large terms come first.

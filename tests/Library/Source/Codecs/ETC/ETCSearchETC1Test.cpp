@@ -209,35 +209,23 @@ TEST(ETCSearchETC1, PrunedSearchesMatchTheirReferenceForms)
 {
     // Bounds: none and random ones, often below the seed error, where the plain differential
     // search still accepts blocks between the bound and the seed error.
-    using etcref::BlockKind;
-    const BlockKind kinds[] = {BlockKind::Smooth, BlockKind::TwoColours, BlockKind::Noise, BlockKind::Grey,
-                               BlockKind::Extremes};
+    const etcref::SearchAndReference searches[] = {
+        {"individual", compressBlockIndividualExhaustive, compressBlockIndividualExhaustivePerceptual,
+         etcref::searchIndividual},
+        {"differential", compressBlockDifferentialExhaustive, compressBlockDifferentialExhaustivePerceptual,
+         etcref::searchDifferential}};
     etctest::TestRng rng{0xE7C1E7C1ull};
     for (int round = 0; round < 3; ++round)
-        for (BlockKind kind : kinds) {
+        for (etcref::BlockKind kind : etcref::kAllKinds) {
             uint8_t rgb[48];
             etcref::kindBlock(kind, rng, rgb);
-            for (int perceptual = 0; perceptual < 2; ++perceptual) {
-                const unsigned int loose = perceptual ? 1040400000u : 3121200u;
-                const unsigned int bounds[3] = {loose, rng.next() % (perceptual ? 30000000u : 60000u),
+            for (bool perceptual : {false, true}) {
+                const unsigned int bounds[3] = {perceptual ? 1040400000u : 3121200u,
+                                                rng.next() % (perceptual ? 30000000u : 60000u),
                                                 rng.next() % (perceptual ? 3000000u : 6000u)};
-                for (unsigned int bound : bounds) {
-                    unsigned int w1 = 0, w2 = 0, r1 = 0, r2 = 0;
-                    const unsigned int i = perceptual
-                        ? compressBlockIndividualExhaustivePerceptual(rgb, 4, 0, 0, w1, w2, bound)
-                        : compressBlockIndividualExhaustive(rgb, 4, 0, 0, w1, w2, bound);
-                    const unsigned int ir = etcref::searchIndividual(rgb, 4, 0, 0, perceptual != 0, r1, r2, bound);
-                    EXPECT_EQ(i, ir) << "individual kind " << static_cast<int>(kind) << " bound " << bound;
-                    EXPECT_EQ(w1, r1);
-                    EXPECT_EQ(w2, r2);
-                    const unsigned int d = perceptual
-                        ? compressBlockDifferentialExhaustivePerceptual(rgb, 4, 0, 0, w1, w2, bound)
-                        : compressBlockDifferentialExhaustive(rgb, 4, 0, 0, w1, w2, bound);
-                    const unsigned int dr = etcref::searchDifferential(rgb, 4, 0, 0, perceptual != 0, r1, r2, bound);
-                    EXPECT_EQ(d, dr) << "differential kind " << static_cast<int>(kind) << " bound " << bound;
-                    EXPECT_EQ(w1, r1);
-                    EXPECT_EQ(w2, r2);
-                }
+                for (unsigned int bound : bounds)
+                    for (const etcref::SearchAndReference& s : searches)
+                        etcref::expectSameAsReference(s, rgb, perceptual, bound, kind);
             }
         }
 }

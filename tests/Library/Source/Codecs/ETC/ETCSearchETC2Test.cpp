@@ -216,35 +216,21 @@ TEST(ETCSearchETC2, TablesAgreeWithDirectModeErrors)
 
 TEST(ETCSearchETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
 {
-    // Bounds: none, a random one (mostly below the starting error), 0. The searches must write
-    // the same words and return the same error as the plain form of their recipe.
-    using etcref::BlockKind;
-    const BlockKind kinds[] = {BlockKind::Smooth, BlockKind::TwoColours, BlockKind::Noise, BlockKind::Grey,
-                               BlockKind::Extremes};
+    // Bounds: none, a random one (mostly below the starting error), 0, one per block in turn.
+    const etcref::SearchAndReference searches[] = {
+        {"H", compressBlockTHUMB58HExhaustive, compressBlockTHUMB58HExhaustivePerceptual, etcref::searchH},
+        {"T", compressBlockTHUMB59TExhaustive, compressBlockTHUMB59TExhaustivePerceptual, etcref::searchT}};
     etctest::TestRng rng{0x5EED5EEDull};
     for (int round = 0; round < 2; ++round)
-        for (BlockKind kind : kinds) {
+        for (etcref::BlockKind kind : etcref::kAllKinds) {
             uint8_t rgb[48];
             etcref::kindBlock(kind, rng, rgb);
-            for (int perceptual = 0; perceptual < 2; ++perceptual) {
-                const unsigned int loose = perceptual ? 1040400000u : 3121200u;
-                const unsigned int bounds[3] = {loose, rng.next() % (perceptual ? 20000000u : 40000u), 0u};
+            for (bool perceptual : {false, true}) {
+                const unsigned int bounds[3] = {perceptual ? 1040400000u : 3121200u,
+                                                rng.next() % (perceptual ? 20000000u : 40000u), 0u};
                 const unsigned int bound = bounds[(round + static_cast<int>(kind)) % 3];
-                unsigned int w1 = 0, w2 = 0, r1 = 0, r2 = 0;
-                const unsigned int h = perceptual
-                    ? compressBlockTHUMB58HExhaustivePerceptual(rgb, 4, 0, 0, w1, w2, bound)
-                    : compressBlockTHUMB58HExhaustive(rgb, 4, 0, 0, w1, w2, bound);
-                const unsigned int hr = etcref::searchH(rgb, 4, 0, 0, perceptual != 0, r1, r2, bound);
-                EXPECT_EQ(h, hr) << "H kind " << static_cast<int>(kind) << " bound " << bound;
-                EXPECT_EQ(w1, r1);
-                EXPECT_EQ(w2, r2);
-                const unsigned int t = perceptual
-                    ? compressBlockTHUMB59TExhaustivePerceptual(rgb, 4, 0, 0, w1, w2, bound)
-                    : compressBlockTHUMB59TExhaustive(rgb, 4, 0, 0, w1, w2, bound);
-                const unsigned int tr = etcref::searchT(rgb, 4, 0, 0, perceptual != 0, r1, r2, bound);
-                EXPECT_EQ(t, tr) << "T kind " << static_cast<int>(kind) << " bound " << bound;
-                EXPECT_EQ(w1, r1);
-                EXPECT_EQ(w2, r2);
+                for (const etcref::SearchAndReference& s : searches)
+                    etcref::expectSameAsReference(s, rgb, perceptual, bound, kind);
             }
         }
 }
@@ -253,12 +239,9 @@ TEST(ETCSearchETC2, PrunedPlanarSearchMatchesItsReferenceForm)
 {
     // Bounds as the selections pass them (the least-squares fit's channel errors and a total at
     // or below their sum), tighter ones under which no candidate reaches the bound, and 0.
-    using etcref::BlockKind;
-    const BlockKind kinds[] = {BlockKind::Smooth, BlockKind::TwoColours, BlockKind::Noise, BlockKind::Grey,
-                               BlockKind::Extremes};
     etctest::TestRng rng{0x9A4A9A4Aull};
     for (int round = 0; round < 2; ++round)
-        for (BlockKind kind : kinds) {
+        for (etcref::BlockKind kind : etcref::kAllKinds) {
             uint8_t rgb[48], dec[48];
             etcref::kindBlock(kind, rng, rgb);
             unsigned int l1 = 0, l2 = 0, eR = 0, eG = 0, eB = 0;

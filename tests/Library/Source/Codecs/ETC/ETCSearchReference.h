@@ -9,6 +9,8 @@
 
 #include "tests/Library/Source/Codecs/ETC/ETCTestUtil.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +20,9 @@ using namespace qeltexture;
 
 /// Kinds of 4x4 test block for comparing the searches with their reference forms.
 enum class BlockKind { Smooth, TwoColours, Noise, Grey, Extremes };
+/// Every kind, in order.
+constexpr BlockKind kAllKinds[] = {BlockKind::Smooth, BlockKind::TwoColours, BlockKind::Noise, BlockKind::Grey,
+                                   BlockKind::Extremes};
 
 /// @brief A 4x4 RGB8 block of a kind, varied by the generator.
 inline void kindBlock(BlockKind kind, etctest::TestRng& rng, uint8_t rgb[48])
@@ -455,6 +460,29 @@ inline void searchPlanar(const uint8_t* img, int width, int startx, int starty, 
          static_cast<unsigned int>(levels[1][1]);
     w2 = (static_cast<unsigned int>(levels[2][1]) << 26) | (static_cast<unsigned int>(levels[0][2]) << 20) |
          (static_cast<unsigned int>(levels[1][2]) << 13) | (static_cast<unsigned int>(levels[2][2]) << 7);
+}
+
+/// A library search that writes two words and returns an error, in both variants, and its
+/// reference form.
+struct SearchAndReference {
+    const char* name;
+    unsigned int (*plain)(const uint8_t*, int, int, int, unsigned int&, unsigned int&, unsigned int);
+    unsigned int (*perceptual)(const uint8_t*, int, int, int, unsigned int&, unsigned int&, unsigned int);
+    unsigned int (*reference)(const uint8_t*, int, int, int, bool, unsigned int&, unsigned int&, unsigned int);
+};
+
+/// @brief Expects the search and its reference form to write the same words and return the same
+/// error for a 4x4 block at a bound.
+inline void expectSameAsReference(const SearchAndReference& s, const uint8_t rgb[48], bool perceptual,
+                                  unsigned int bound, BlockKind kind)
+{
+    unsigned int w1 = 0, w2 = 0, r1 = 1, r2 = 1;
+    const unsigned int e = (perceptual ? s.perceptual : s.plain)(rgb, 4, 0, 0, w1, w2, bound);
+    const unsigned int er = s.reference(rgb, 4, 0, 0, perceptual, r1, r2, bound);
+    EXPECT_EQ(e, er) << s.name << (perceptual ? " perceptual" : "") << ", kind " << static_cast<int>(kind)
+                     << ", bound " << bound;
+    EXPECT_EQ(w1, r1) << s.name;
+    EXPECT_EQ(w2, r2) << s.name;
 }
 
 } // namespace etcref
