@@ -3,8 +3,8 @@
 // smooth "structured" blocks, and prints the best time of a few runs, the rate in megapixels per
 // second next to the rate of a memset of the same output (the memory limit the decoder is held to)
 // and a hash of the decoded bytes (so that two builds can be checked to decode alike).
-// Usage: decoders [size [runs [name filter]]]; the filter keeps the formats whose name contains it,
-// so that one decoder can be run alone (for instance under callgrind).
+// Usage: decoders [size [runs [format name]]]; a format name (as printed) runs that decoder alone,
+// for instance under callgrind.
 #include "Library/Source/Codecs/ETC/ETC.h"
 #include "Library/Source/Codecs/QELTC/QELTC.h"
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     const char* filter = argc > 3 ? argv[3] : "";
     if (size == 0 || size % 16 != 0 || runs < 1) {
-        std::fprintf(stderr, "usage: decoders [size (multiple of 16)] [runs] [name filter]\n");
+        std::fprintf(stderr, "usage: decoders [size (multiple of 16)] [runs] [format name]\n");
         return 2;
     }
     const Format formats[] = {
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
                 "output hash");
     int failures = 0;
     for (const Format& f : formats) {
-        if (std::strstr(f.name, filter) == nullptr) continue;
+        if (*filter && std::strcmp(f.name, filter) != 0) continue;
         const uint32_t blocksX = size / f.blockW;
         const uint32_t blocksY = size / f.blockH;
         std::vector<uint8_t> in(size_t(blocksX) * blocksY * f.blockBytes);
