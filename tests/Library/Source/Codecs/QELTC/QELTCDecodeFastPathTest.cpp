@@ -3,6 +3,7 @@
 // versions and rates, at every size class from 1 x 1 to odd sizes that need padding, through the
 // entry point, the version-1 decoder and the kernel decoder in both block orders.
 #include "Library/Source/Codecs/QELTC/QELTC.h"
+#include "Library/Source/Codecs/QELTC/QELTCDecodeImage.h"
 #include "Library/Source/Codecs/QELTC/QELTCDecompressV1.h"
 #include "Library/Source/Codecs/QELTC/amtc/amtc_bitmap.h"
 #include "Library/Source/Codecs/QELTC/amtc/amtc_decompress.h"
@@ -116,4 +117,28 @@ TEST(QELTCDecodeFastPath, KernelDecoderMatchesThePlainDecodingInBothOrders)
             ExpectReference(grid, out, width, height, twiddled ? "kernel twiddled" : "kernel row order");
         }
     }
+}
+
+TEST(QELTCDecodeFastPath, PlainAndVectorRowDecodersBothMatchThePlainDecoding)
+{
+    // The row decoder takes its SSE2 path where it can; the plain path, which other processors
+    // take, is run here too, on every format and on corners that cut the last spans.
+    for (int version2 = 0; version2 < 2; ++version2)
+        for (int bpp : {4, 2}) {
+            const int W = bpp == 2 ? 8 : 4;
+            const int bx = 8, by = 4;
+            const std::vector<uint8_t> data =
+                qeltctest::RandomBytes(size_t(bx) * by * 8, 31337u + bpp + 10u * version2);
+            const qeltcref::Grid grid{&data, bx, by, version2 == 0, version2 != 0, bpp};
+            const qeltexture::QELTCBlockGrid blocks{data.data(), uint64_t(bx) * by, uint32_t(bx), uint32_t(by),
+                                                    version2 == 0, version2 != 0, bpp == 2};
+            for (int vector = 0; vector < 2; ++vector)
+                for (const int width : {bx * W, bx * W - 3, 1}) {
+                    const int height = by * 4 - (width == 1 ? 5 : 0);
+                    std::vector<uint8_t> out(size_t(width) * height * 4, 0xCD);
+                    ASSERT_TRUE(qeltexture::QELTCDecodeCorner(blocks, uint32_t(width), uint32_t(height), out.data(),
+                                                              size_t(width) * 4, vector != 0));
+                    ExpectReference(grid, out, width, height, vector ? "vector rows" : "plain rows");
+                }
+        }
 }
