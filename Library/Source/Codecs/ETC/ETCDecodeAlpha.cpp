@@ -110,25 +110,27 @@ void decompressBlockAlpha(const uint8_t* data, uint8_t* img, int width, int ix, 
     etcdecode::emitIndexedRows(data, values, emit);
 }
 
+/// @brief The modifier of pixel index i in table t times 8 x the multiplier, or once, unscaled, for
+/// a multiplier of 0 (from the table of byte-1 rows for the multipliers a block can hold).
+inline int scaledModifier(int table, int mul, int index)
+{
+    if (static_cast<unsigned int>(mul) <= 15u) return kEACModifiers.v[(mul << 4) | (table & 15)][index & 7];
+    return alphaModifier(table & 15, index & 7) * mul * 8;
+}
+
 int get16bits11signed(int base, int table, int mul, int index)
 {
-    int m = alphaModifier(table & 15, index & 7);
-    if (mul != 0) m = m * mul * 8;
-    // Base byte -128 (base index 0) is read as -127.
-    int basevalue = base == 0 ? -1016 : base * 8 - 1024;
-    int v = basevalue + m;
-    v = v < -1023 ? -1023 : (v > 1023 ? 1023 : v);
-    return signedSample(v);
+    // Base index 0 (base byte -128) is read as -127.
+    const int basevalue = base == 0 ? -1016 : base * 8 - 1024;
+    const int v = basevalue + scaledModifier(table, mul, index);
+    return static_cast<int16_t>(kSignedSamples.v[(v < -1023 ? -1023 : (v > 1023 ? 1023 : v)) + 1023]);
 }
 
 int get16bits11bits(int base, int table, int mul, int index, bool isSigned)
 {
     if (isSigned) return get16bits11signed(base, table, mul, index);
-    int m = alphaModifier(table & 15, index & 7);
-    if (mul != 0) m = m * mul * 8;
-    int v = base * 8 + 4 + m;
-    v = v < 0 ? 0 : (v > 2047 ? 2047 : v);
-    return unsignedSample(v);
+    const int v = base * 8 + 4 + scaledModifier(table, mul, index);
+    return unsignedSample(v < 0 ? 0 : (v > 2047 ? 2047 : v));
 }
 
 void etcdecode::eacSamples(const uint8_t* data, bool isSigned, uint16_t samples[8])

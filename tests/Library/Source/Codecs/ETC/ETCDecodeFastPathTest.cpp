@@ -195,3 +195,23 @@ TEST(ETCDecodeFastPath, ImagesOfEveryFormatAndSizeMatchThePlainDecoding)
         }
     }
 }
+
+TEST(ETCDecodeFastPath, EverySampleOfEveryBaseTableAndMultiplierMatchesThePlainDecoding)
+{
+    // get16bits11bits also fills the EAC encoder's value tables: every input a block can hold.
+    for (int isSigned = 0; isSigned < 2; ++isSigned)
+        for (int base = 0; base < 256; ++base)
+            for (int row = 0; row < 256; ++row)
+                for (int index = 0; index < 8; ++index) {
+                    // A block whose every texel has this index: the first texel's sample.
+                    uint8_t block[8] = {static_cast<uint8_t>(isSigned ? base - 128 : base), static_cast<uint8_t>(row)};
+                    uint64_t field = 0;
+                    for (int k = 0; k < 16; ++k) field = (field << 3) | static_cast<uint64_t>(index);
+                    for (int i = 0; i < 6; ++i) block[2 + i] = static_cast<uint8_t>(field >> (40 - 8 * i));
+                    const int expected = static_cast<int16_t>(etcref::eacTexel(block, 0, 0, isSigned != 0));
+                    const int got = get16bits11bits(base, row & 15, row >> 4, index, isSigned != 0);
+                    const int wanted = isSigned ? expected : static_cast<uint16_t>(expected);
+                    ASSERT_EQ(got, wanted) << "signed " << isSigned << " base " << base << " row " << row << " index "
+                                           << index;
+                }
+}
