@@ -45,27 +45,27 @@ const int kSets = 4;
 /// 32-bit counters of the signed differences of each channel, per set.
 typedef uint32_t DifferenceCounters[kSets][4][kDifferenceBins];
 
-/// @brief Adds n to the counts of the differences of kSets texel pairs (RGBA8, the first texel's
-/// in set 0). The bins are indexed in unsigned arithmetic: a - b + 255 is never negative.
+/// @brief Adds 1 to the counts of the differences of kSets texel pairs (RGBA8, the first texel's
+/// in set 0), of every channel (Channels 4) or of red, green and blue (Channels 3). The bins are
+/// indexed in unsigned arithmetic: a - b + 255 is never negative.
+template <int Channels>
 inline __attribute__((always_inline)) void countTexels(DifferenceCounters& counters, const uint8_t* a,
-                                                        const uint8_t* b, uint32_t n)
+                                                        const uint8_t* b)
 {
     // Every byte is read once, so that the counter stores, which may alias the bytes, never force a
     // byte to be read again.
 #pragma GCC unroll 4
     for (int t = 0; t < kSets; ++t)
 #pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c) counters[t][c][uint32_t(a[4 * t + c]) + 255u - b[4 * t + c]] += n;
+        for (int c = 0; c < Channels; ++c) ++counters[t][c][uint32_t(a[4 * t + c]) + 255u - b[4 * t + c]];
 }
 
-/// @brief Adds n to the counts of the red, green and blue differences of kSets texel pairs.
-inline __attribute__((always_inline)) void countColourTexels(DifferenceCounters& counters, const uint8_t* a,
-                                                              const uint8_t* b)
+/// @brief Adds n to the counts of the differences of every channel of kSets texel pairs: a run of
+/// equal groups, rare enough to stay out of the counting loop.
+__attribute__((noinline)) void countRun(DifferenceCounters& counters, const uint8_t* a, const uint8_t* b, uint32_t n)
 {
-#pragma GCC unroll 4
     for (int t = 0; t < kSets; ++t)
-#pragma GCC unroll 3
-        for (int c = 0; c < 3; ++c) ++counters[t][c][uint32_t(a[4 * t + c]) + 255u - b[4 * t + c]];
+        for (int c = 0; c < 4; ++c) counters[t][c][uint32_t(a[4 * t + c]) + 255u - b[4 * t + c]] += n;
 }
 
 /// The alpha bytes (bytes 3 and 7) of two RGBA8 texels read as one 64-bit word.
@@ -126,19 +126,19 @@ void CountDifferences8(const uint8_t* first, const uint8_t* second, uint64_t tex
                 ++repeats;
                 continue;
             }
-            if (repeats != 0) countTexels(counters, runA, runB, repeats);
+            if (repeats != 0) countRun(counters, runA, runB, repeats);
             repeats = 0;
             if (group.opaque()) {
-                countColourTexels(counters, a, b);
+                countTexels<3>(counters, a, b);
                 opaquePairs += kSets;
             } else {
-                countTexels(counters, a, b, 1);
+                countTexels<4>(counters, a, b);
             }
             last = group;
             runA = a;
             runB = b;
         }
-        if (repeats != 0) countTexels(counters, runA, runB, repeats);
+        if (repeats != 0) countRun(counters, runA, runB, repeats);
         counters[0][3][255] += static_cast<uint32_t>(opaquePairs);
         for (; i < chunk; ++i, a += 4, b += 4)
             for (int c = 0; c < 4; ++c)
