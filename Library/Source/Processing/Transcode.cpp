@@ -92,16 +92,15 @@ struct CByteTables {
 };
 
 /// @brief Builds the tables for a conversion when both layouts qualify; false otherwise.
-bool buildByteTables(CQELTexture& source, CQELTexture& destination, CPixelEncoder& sourceEncoder,
+bool buildByteTables(PixelType layout, EQELTVariableType sourceType, PixelType destinationLayout,
+                     EQELTVariableType destinationType, CPixelEncoder& sourceEncoder,
                      CPixelEncoder& destinationEncoder, EQELTColourSpace targetSpace, EQELTColourSpace sourceSpace,
                      CByteTables& tables)
 {
-    if (destination.getPixelType() != QELStandard8PixelType ||
-        destination.getChannelType() != eQELTVarTypeUnsignedByteNorm ||
-        source.getChannelType() != eQELTVarTypeUnsignedByteNorm || sourceEncoder.GetError() != 0 ||
+    if (destinationLayout != QELStandard8PixelType || destinationType != eQELTVarTypeUnsignedByteNorm ||
+        sourceType != eQELTVarTypeUnsignedByteNorm || sourceEncoder.GetError() != 0 ||
         destinationEncoder.GetError() != 0 || destinationEncoder.GetColourDataSize() != 4)
         return false;
-    const PixelType layout = source.getPixelType();
     if (layout.isCompressed())
         return false;
     static const char outputLetters[4] = {'r', 'g', 'b', 'a'};
@@ -151,6 +150,28 @@ bool buildByteTables(CQELTexture& source, CQELTexture& destination, CPixelEncode
     return true;
 }
 
+/// @brief True when converting RGB8 (unsigned normalised, in the given colour space, kept) to RGBA8
+/// copies red, green and blue and gives alpha 255: the conversion of the RGB8 intermediate of ETC1
+/// and ETC2 RGB, which their decoders can then do themselves.
+bool rgb8ToRGBA8IsCopy(EQELTColourSpace space)
+{
+    const PixelType rgb8('r', 'g', 'b', 0, 8, 8, 8, 0);
+    CPixelEncoder source(rgb8, eQELTVarTypeUnsignedByteNorm);
+    CPixelEncoder destination(QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm);
+    CByteTables tables;
+    if (!buildByteTables(rgb8, eQELTVarTypeUnsignedByteNorm, QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm,
+                         source, destination, space, space, tables))
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        if (tables.sourcePosition[k] != k)
+            return false;
+        for (int v = 0; v < 256; ++v)
+            if (tables.table[k][v] != v)
+                return false;
+    }
+    return tables.sourcePosition[3] == -1 && tables.constant[3] == 255;
+}
+
 } // namespace
 
 void IntermediateTranscodeFormat(const PixelType& format, const EQELTVariableType& channelType,
@@ -188,8 +209,10 @@ uint32_t TranscodeTrivial(CQELTexture& source, CQELTexture& destination, CPixelE
     const uint64_t sourceStride = sourceEncoder.GetBitsPerPixel() / 8u;
     const uint64_t destinationStride = destinationEncoder.GetBitsPerPixel() / 8u;
     CByteTables tables;
-    const bool byTable = buildByteTables(source, destination, sourceEncoder, destinationEncoder, targetColourSpace,
-                                         sourceColourSpace, tables);
+    const bool byTable =
+        buildByteTables(source.getPixelType(), source.getChannelType(), destination.getPixelType(),
+                        destination.getChannelType(), sourceEncoder, destinationEncoder, targetColourSpace,
+                        sourceColourSpace, tables);
     uint32_t converted = 0;
     for (uint32_t member = 0; member < source.getNumArrayMembers(); ++member) {
         for (uint32_t face = 0; face < source.getNumFaces(); ++face) {
@@ -265,8 +288,16 @@ bool Transcode(CQELTexture& texture, PixelType targetFormat, EQELTVariableType c
 
     bool result = true;
     if (currentFormat.isCompressed()) {
+        // ETC1 and ETC2 RGB decode straight into RGBA8 when that is all the conversion of their RGB8
+        // would do: one buffer less, and no pass over the texels.
+        const bool rgbaDirect = !encodes && !dithers && targetFormat == QELStandard8PixelType &&
+                                channelType == eQELTVarTypeUnsignedByteNorm &&
+                                colourSpace == subject.getColourSpace() &&
+                                (currentFormat.PixelTypeID == eQELTPF_ETC1 ||
+                                 currentFormat.PixelTypeID == eQELTPF_ETC2_RGB) &&
+                                rgb8ToRGBA8IsCopy(colourSpace);
         bool allDecoded = false;
-        DecompressNonTrivial(subject, &allDecoded);
+        DecompressNonTrivial(subject, &allDecoded, rgbaDirect);
         result = allDecoded;
         currentFormat = subject.getPixelType();
         currentType = subject.getChannelType();

@@ -75,6 +75,17 @@ struct EmitRGBA8 {
     }
 };
 
+/// ETC1 and ETC2 RGB to RGBA8 with alpha 255.
+struct DecodeRGBAFromRGB {
+    static constexpr uint32_t kBytesPerTexel = 4;
+    /// @brief Decodes one block.
+    ETC_DECODE_INLINE void operator()(const uint8_t* block, uint8_t* dst, std::ptrdiff_t rowBytes) const
+    {
+        EmitRGBA8 emit{dst, rowBytes};
+        etcdecode::colourBlock(readWord(block, 0), readWord(block, 4), emit);
+    }
+};
+
 /// ETC2 RGB with punch-through alpha to RGBA8.
 struct DecodePunchThrough {
     static constexpr uint32_t kBytesPerTexel = 4;
@@ -204,6 +215,27 @@ uint32_t ETCDecompress(const void* pSrcData, uint64_t uiSrcSize, void* pDestData
     case kFormatEACRG11: decodeBlocks(src, dst, width, height, bytesPerBlock, DecodeRG11{bIsSigned}); break;
     default: return 0;
     }
+    return static_cast<uint32_t>(decodedSize);
+}
+
+uint32_t ETCDecompressRGBA8(const void* pSrcData, uint64_t uiSrcSize, void* pDestData, const uint32_t& uiWidth,
+                            const uint32_t& uiHeight, uint32_t uiFormat)
+{
+    if (uiFormat != kFormatETC1 && uiFormat != kFormatETC2RGB) return 0;
+    const uint64_t width = uiWidth;
+    const uint64_t height = uiHeight;
+    uint64_t pixels = 0, decodedSize = 0;
+    if (QELTMulOverflows(width, height, pixels) || QELTMulOverflows(pixels, 4, decodedSize) ||
+        decodedSize > 0xFFFFFFFFull)
+        return 0;
+    if (!pSrcData || !pDestData) return static_cast<uint32_t>(decodedSize);
+    if (decodedSize == 0) return 0;
+    uint64_t blocks = 0, needed = 0;
+    if (QELTMulOverflows((width + 3) / 4, (height + 3) / 4, blocks) || QELTMulOverflows(blocks, 8, needed) ||
+        uiSrcSize < needed)
+        return 0;
+    decodeBlocks(static_cast<const uint8_t*>(pSrcData), static_cast<uint8_t*>(pDestData), width, height, 8,
+                 DecodeRGBAFromRGB());
     return static_cast<uint32_t>(decodedSize);
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Library/Source/Codecs/ASTC.h"
+#include "Library/Source/Codecs/ETC/ETC.h"
 #include "Library/Source/Processing/Transcode.h"
 #include "Library/Source/Texture/PixelEncoder.h"
 #include "Library/Source/Texture/Texture.h"
@@ -193,6 +194,41 @@ TEST(Transcode, DecodesCompressedSourcesToRGBA8)
         EXPECT_EQ(texture.getPixelType(), QELStandard8PixelType) << c.name;
         EXPECT_EQ(texture.getChannelType(), eQELTVarTypeUnsignedByteNorm) << c.name;
         EXPECT_EQ(allBytes(texture), c.rgba) << c.name;
+    }
+}
+
+TEST(Transcode, ETCRGBToRGBA8IsItsRGB8DecodingWithOpaqueAlpha)
+{
+    // ETC1 and ETC2 RGB decode straight into RGBA8 on the way to it: every level, small levels and
+    // odd sizes included, holds its RGB8 decoding with alpha 255, in either colour space kept; an
+    // sRGB texture converted to linear takes the plain way through RGB8.
+    for (uint64_t format : {uint64_t(eQELTPF_ETC1), uint64_t(eQELTPF_ETC2_RGB)}) {
+        for (EQELTColourSpace space : {eQELTCSpacelRGB, eQELTCSpacesRGB}) {
+            CQELTextureHeader header(format, 7, 13, 1, 4, 1, 1, space, eQELTVarTypeUnsignedByteNorm, false);
+            std::vector<unsigned char> blocks(header.getDataSize(-1));
+            uint32_t state = 99u + static_cast<uint32_t>(format);
+            for (unsigned char& b : blocks) {
+                state = state * 1664525u + 1013904223u;
+                b = static_cast<unsigned char>(state >> 24);
+            }
+            const CQELTexture compressed(header, blocks.data());
+            CQELTexture texture(compressed);
+            ASSERT_TRUE(Transcode(texture, QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm, space,
+                                  eCompressorQualityNormal, false));
+            ASSERT_EQ(texture.getPixelType(), QELStandard8PixelType);
+            for (uint32_t level = 0; level < 4; ++level) {
+                const uint32_t w = compressed.getWidth(level), h = compressed.getHeight(level);
+                std::vector<unsigned char> rgb(size_t(w) * h * 3);
+                ASSERT_EQ(ETCDecompress(compressed.getDataPtr(level), compressed.getDataSize(level), rgb.data(), w, h,
+                                        static_cast<uint32_t>(format), false),
+                          rgb.size());
+                const unsigned char* rgba = texture.getDataPtr(level);
+                for (size_t t = 0; t < size_t(w) * h; ++t)
+                    ASSERT_TRUE(rgba[4 * t] == rgb[3 * t] && rgba[4 * t + 1] == rgb[3 * t + 1] &&
+                                rgba[4 * t + 2] == rgb[3 * t + 2] && rgba[4 * t + 3] == 255)
+                        << "format " << format << " level " << level << " texel " << t;
+            }
+        }
     }
 }
 
