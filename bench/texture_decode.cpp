@@ -13,8 +13,7 @@
 #include "Library/Source/Codecs/QELTC/QELTC.h"
 #include "Library/Source/Processing/Transcode.h"
 #include "Library/Source/Texture/Texture.h"
-
-#include <png.h>
+#include "png_decode.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,37 +22,6 @@
 #include <vector>
 
 namespace {
-
-/// @brief Decodes one PNG into RGBA8 pixels with libpng; false when the file cannot be read.
-bool decodePNG(const char* path, std::vector<unsigned char>& pixels)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    pixels.resize(static_cast<size_t>(width) * height * 4);
-    std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + static_cast<size_t>(y) * width * 4;
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return true;
-}
 
 /// @brief Reads a native container and decodes its top level to RGBA8 with the decoder of its
 /// format; false when the file holds no texture or a format without an RGBA8 decoder here.
@@ -107,7 +75,7 @@ int main(int argc, char** argv)
         FILE* file = std::fopen(argv[i], "rb");
         const bool png = file && std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0;
         if (file) std::fclose(file);
-        if (!(png ? decodePNG(argv[i], images[i - 1]) : decodeTexture(argv[i], images[i - 1]))) {
+        if (!(png ? benchpng::decode(argv[i], images[i - 1]) : decodeTexture(argv[i], images[i - 1]))) {
             std::fprintf(stderr, "cannot decode %s\n", argv[i]);
             return 1;
         }

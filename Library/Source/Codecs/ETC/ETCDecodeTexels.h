@@ -238,41 +238,17 @@ inline void planarBlock(unsigned int compressed57_1, unsigned int compressed57_2
     }
 }
 
-/// @brief Decodes an ETC2 RGB block (and any valid ETC1 block) by the mode test.
-template <class Emit>
-ETC_DECODE_INLINE void colourBlock(unsigned int block_part1, unsigned int block_part2, Emit& emit)
+/// @brief Decodes a colour block by the mode test: an ETC2 RGB block (and any valid ETC1 block),
+/// or with PunchThrough an ETC2 RGB A1 block, whose colour fields are always read in the
+/// differential layout with the T, H and planar tests applied whatever the opaque flag says; with
+/// that flag clear, index 2 of the differential, T and H modes is transparent, while planar blocks
+/// are always opaque.
+template <bool PunchThrough, class Emit>
+ETC_DECODE_INLINE void modeBlock(unsigned int block_part1, unsigned int block_part2, Emit& emit)
 {
+    const bool transparentIndex2 = PunchThrough && ((block_part1 >> 1) & 1u) == 0;
     unsigned int c1 = 0, c2 = 0;
-    switch (colourMode(block_part1, false)) {
-    case EEtcMode::T:
-        unstuff59bits(block_part1, block_part2, c1, c2);
-        thumbTBlock(c1, c2, false, emit);
-        break;
-    case EEtcMode::H:
-        unstuff58bits(block_part1, block_part2, c1, c2);
-        thumbHBlock(c1, c2, false, emit);
-        break;
-    case EEtcMode::Planar:
-        unstuff57bits(block_part1, block_part2, c1, c2);
-        planarBlock(c1, c2, emit);
-        break;
-    case EEtcMode::Individual:
-    case EEtcMode::Differential:
-        diffFlipBlock<false>(block_part1, block_part2, emit);
-        break;
-    }
-}
-
-/// @brief Decodes a punch-through (ETC2 RGB A1) block: the colour fields are always read in the
-/// differential layout and the T, H and planar tests apply whatever the opaque flag says; with the
-/// flag clear, index 2 of the differential, T and H modes is transparent, while planar blocks are
-/// always opaque.
-template <class Emit>
-ETC_DECODE_INLINE void punchThroughBlock(unsigned int block_part1, unsigned int block_part2, Emit& emit)
-{
-    const bool transparentIndex2 = ((block_part1 >> 1) & 1u) == 0;
-    unsigned int c1 = 0, c2 = 0;
-    switch (colourMode(block_part1, true)) {
+    switch (colourMode(block_part1, PunchThrough)) {
     case EEtcMode::T:
         unstuff59bits(block_part1, block_part2, c1, c2);
         thumbTBlock(c1, c2, transparentIndex2, emit);
@@ -285,11 +261,25 @@ ETC_DECODE_INLINE void punchThroughBlock(unsigned int block_part1, unsigned int 
         unstuff57bits(block_part1, block_part2, c1, c2);
         planarBlock(c1, c2, emit);
         break;
-    case EEtcMode::Individual: // not produced when the diff bit is ignored
+    case EEtcMode::Individual: // not produced for punch-through blocks
     case EEtcMode::Differential:
-        diffFlipBlock<true>(block_part1, block_part2, emit);
+        diffFlipBlock<PunchThrough>(block_part1, block_part2, emit);
         break;
     }
+}
+
+/// @brief Decodes an ETC2 RGB block (and any valid ETC1 block).
+template <class Emit>
+ETC_DECODE_INLINE void colourBlock(unsigned int block_part1, unsigned int block_part2, Emit& emit)
+{
+    modeBlock<false>(block_part1, block_part2, emit);
+}
+
+/// @brief Decodes a punch-through (ETC2 RGB A1) block.
+template <class Emit>
+ETC_DECODE_INLINE void punchThroughBlock(unsigned int block_part1, unsigned int block_part2, Emit& emit)
+{
+    modeBlock<true>(block_part1, block_part2, emit);
 }
 
 /// @brief The sixteen 3-bit pixel indices of bytes 2..7 of an alpha or EAC block, first index
