@@ -157,6 +157,48 @@ TEST(Transcode, ByteLayoutsToRGBA8MatchThePerTexelConversionForEveryCode)
     }
 }
 
+TEST(Transcode, ShortLayoutsToRGBA8MatchThePerTexelConversionForEveryCode)
+{
+    // Every 16-bit code of every channel, unsigned and signed normalised (the EAC intermediates and
+    // more), in a texture large enough for the conversion by tables, against the pixel encoders
+    // run texel by texel; a small texture is converted texel by texel and must agree too.
+    const PixelType layouts[] = {PixelType('r', 0, 0, 0, 16, 0, 0, 0), PixelType('r', 'g', 0, 0, 16, 16, 0, 0),
+                                 PixelType('a', 'b', 'g', 'r', 16, 16, 16, 16), PixelType('l', 0, 0, 0, 16, 0, 0, 0)};
+    for (const PixelType& layout : layouts) {
+        for (EQELTVariableType type : {eQELTVarTypeUnsignedShortNorm, eQELTVarTypeSignedShortNorm}) {
+            for (uint32_t width : {512u, 3u}) {
+                const uint32_t height = width == 3 ? 1 : 512;
+                const uint32_t channels = (layout.getChannelBits(0) + layout.getChannelBits(1) +
+                                           layout.getChannelBits(2) + layout.getChannelBits(3)) / 16;
+                const uint32_t texels = width * height;
+                std::vector<unsigned char> data(size_t(texels) * channels * 2);
+                for (uint32_t t = 0; t < texels; ++t)
+                    for (uint32_t c = 0; c < channels; ++c) {
+                        // Texel t holds code t in its first channel, other codes in the others.
+                        const uint16_t code = static_cast<uint16_t>(t * (2 * c + 1) + 7919 * c);
+                        std::memcpy(&data[(size_t(t) * channels + c) * 2], &code, 2);
+                    }
+                CQELTexture source = makeTexture(layout.PixelTypeID, width, height, data, eQELTCSpacelRGB, 1, type);
+                CQELTexture destination(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, height, width));
+                CPixelEncoder in(layout, type);
+                CPixelEncoder out(QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm);
+                EXPECT_EQ(TranscodeTrivial(source, destination, in, out, eQELTCSpacelRGB, eQELTCSpacelRGB),
+                          4u * texels);
+                CPixelEncoder refIn(layout, type);
+                CPixelEncoder refOut(QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm);
+                const std::vector<unsigned char> got = allBytes(destination);
+                for (uint32_t t = 0; t < texels; ++t) {
+                    refIn.OverwriteColourData(&data[size_t(t) * channels * 2]);
+                    refOut.EncodeFrom(refIn);
+                    refOut.ConvertToColourSpace(eQELTCSpacelRGB, eQELTCSpacelRGB);
+                    ASSERT_EQ(std::memcmp(&got[size_t(t) * 4], refOut.GetColourData(), 4), 0)
+                        << std::hex << layout.PixelTypeID << std::dec << " type " << type << " texel " << t;
+                }
+            }
+        }
+    }
+}
+
 TEST(Transcode, RefusesEmptyTexturesAndTheNoFormatTarget)
 {
     CQELTexture empty;
