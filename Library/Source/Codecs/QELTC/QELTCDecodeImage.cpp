@@ -4,14 +4,17 @@
 // of two block rows and two block columns), on its own modulation value and, at 2 bits per pixel,
 // on its four neighbours' values. The decoder walks the texel rows in bands: the rows between the
 // colour positions of two block rows use the same two block rows, which are unpacked once per
-// band (colours, modulation, flags). For each texel row it then
+// band (colours by byte tables, modulation, flags). For each texel row it then
 //   - builds a row of modulation codes (4 bpp: value and mode; 2 bpp: the weight, with the
 //     neighbour averaging done eight texels at a time in packed bytes),
 //   - blends the two block rows' colours A and B vertically for that row, once per block column,
 //   - and decodes the row span by span (the texels between two colour positions), interpolating
-//     the four channels of A and B in packed 16-bit lanes of one 64-bit word each.
+//     the four channels of A and B in 16-bit lanes: of one 64-bit word each on the plain path, of
+//     one SSE2 register for both where the processor has it.
 // Under a version-2 hard transition a span takes its texels' own block colours or the local
-// palette instead. The arithmetic is that of the per-texel decoding, so every byte is the same.
+// palette instead; the spans with and without one are decoded in two runs, so that no branch
+// follows the flags. The arithmetic is that of the per-texel decoding (the kernel's general
+// decoder, whose tables this one shares), so every byte is the same.
 #include "Library/Source/Codecs/QELTC/QELTCDecodeImage.h"
 
 #include "Library/Source/Codecs/QELTC/QELTCBlockFormat.h"
