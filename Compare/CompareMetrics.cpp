@@ -7,12 +7,11 @@
 #include "Library/Source/Processing/Canvas.h"
 #include "Library/Source/Texture/Texture.h"
 
+
 namespace qeltexture {
 
 namespace {
 
-/// Signed 8-bit differences -255..255 are counted at index difference + 255.
-const int kDifferenceBins = 511;
 /// Texels counted in 32-bit counters before they are added to the 64-bit totals.
 const uint64_t kCounterFlush = 0x7FFFFFFFull;
 
@@ -40,41 +39,69 @@ SurfaceDifferenceStatistics emptyStatistics()
     return s;
 }
 
-/// @brief Bit position of channel c (R, G, B, A in memory order) in a texel read as one word.
-constexpr int channelShift(int c)
+/// Counter sets that consecutive texels take in turn, so that long runs of one difference (smooth
+/// or identical images) do not wait on one counter.
+const int kSets = 4;
+/// 32-bit counters of the signed differences of each channel, per set.
+typedef uint32_t DifferenceCounters[kSets][4][kDifferenceBins];
+
+/// @brief Adds 1 to the counts of the differences of kSets texel pairs (RGBA8, the first texel's
+/// in set 0), of every channel (Channels 4) or of red, green and blue (Channels 3). The bins are
+/// indexed in unsigned arithmetic: a - b + 255 is never negative.
+template <int Channels>
+inline __attribute__((always_inline)) void countTexels(DifferenceCounters& counters, const uint8_t* a,
+                                                        const uint8_t* b)
 {
+    // Every byte is read once, so that the counter stores, which may alias the bytes, never force a
+    // byte to be read again.
+#pragma GCC unroll 4
+    for (int t = 0; t < kSets; ++t)
+#pragma GCC unroll 4
+        for (int c = 0; c < Channels; ++c) ++counters[t][c][uint32_t(a[4 * t + c]) + 255u - b[4 * t + c]];
+}
+
+/// @brief Adds n to the counts of the differences of every channel of kSets texel pairs: a run of
+/// equal groups, rare enough to stay out of the counting loop.
+__attribute__((noinline)) void countRun(DifferenceCounters& counters, const uint8_t* a, const uint8_t* b, uint32_t n)
+{
+    for (int t = 0; t < kSets; ++t)
+        for (int c = 0; c < 4; ++c) counters[t][c][uint32_t(a[4 * t + c]) + 255u - b[4 * t + c]] += n;
+}
+
+/// The alpha bytes (bytes 3 and 7) of two RGBA8 texels read as one 64-bit word.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return 24 - 8 * c;
+constexpr uint64_t kAlphaBytes = 0x000000FF000000FFull;
 #else
-    return 8 * c;
+constexpr uint64_t kAlphaBytes = 0xFF000000FF000000ull;
 #endif
-}
 
-/// @brief Channel C of a texel read as one word.
-template <int C>
-inline int channelOf(uint32_t texel)
-{
-    return static_cast<int>((texel >> channelShift(C)) & 0xFF);
-}
+/// The texels of kSets texel pairs as four 64-bit words, to compare groups.
+struct TexelGroup {
+    uint64_t words[4];
+    /// @brief Reads the group at a and b.
+    void read(const uint8_t* a, const uint8_t* b)
+    {
+        std::memcpy(words, a, 16);
+        std::memcpy(words + 2, b, 16);
+    }
+    /// @brief True when every texel of both surfaces is opaque (alpha 255).
+    bool opaque() const { return (words[0] & words[1] & words[2] & words[3] & kAlphaBytes) == kAlphaBytes; }
+    /// @brief True when both groups hold the same texels.
+    bool operator==(const TexelGroup& other) const
+    {
+        return ((words[0] ^ other.words[0]) | (words[1] ^ other.words[1]) | (words[2] ^ other.words[2]) |
+                (words[3] ^ other.words[3])) == 0;
+    }
+};
 
-/// @brief Counts the four channel differences of one texel pair, each texel read as one word.
-inline void countTexel(uint32_t (&counters)[4][kDifferenceBins], uint32_t a, uint32_t b)
-{
-    ++counters[0][channelOf<0>(a) - channelOf<0>(b) + 255];
-    ++counters[1][channelOf<1>(a) - channelOf<1>(b) + 255];
-    ++counters[2][channelOf<2>(a) - channelOf<2>(b) + 255];
-    ++counters[3][channelOf<3>(a) - channelOf<3>(b) + 255];
-}
 
-/// @brief Counts the signed differences of every channel of two RGBA8 surfaces.
-void countDifferences8(const uint8_t* first, const uint8_t* second, uint64_t texels,
+} // namespace
+
+void CountDifferences8(const uint8_t* first, const uint8_t* second, uint64_t texels,
                        uint64_t (&totals)[4][kDifferenceBins])
 {
-    // Four counter sets take turns texel by texel, so that long runs of one difference (smooth or
-    // identical images) do not wait on one counter; 32-bit counters are flushed before they can
-    // overflow.
-    const int kSets = 4;
-    uint32_t counters[kSets][4][kDifferenceBins];
+    // 32-bit counters, flushed into the totals before they can overflow.
+    DifferenceCounters counters;
     std::memset(totals, 0, sizeof(totals));
     uint64_t done = 0;
     while (done < texels) {
@@ -83,20 +110,39 @@ void countDifferences8(const uint8_t* first, const uint8_t* second, uint64_t tex
         const uint8_t* a = first + done * 4;
         const uint8_t* b = second + done * 4;
         uint64_t i = 0;
+        // A group of texel pairs equal to the one before it (flat or smooth areas, identical
+        // images) is only counted: the runs are added to the counters of the group's differences
+        // once they end, so that the counters are not updated texel after texel.
+        TexelGroup last{}, group{};
+        const uint8_t* runA = nullptr;
+        const uint8_t* runB = nullptr;
+        uint32_t repeats = 0;
+        // Texels opaque in both surfaces have an alpha difference of 0: they are only counted, and
+        // added to that bin at the end.
+        uint64_t opaquePairs = 0;
         for (; i + kSets <= chunk; i += kSets, a += 4 * kSets, b += 4 * kSets) {
-            // The texels are read into registers first: a counter store could otherwise alias
-            // the byte data and force every byte to be read again.
-            uint32_t wordsA[kSets], wordsB[kSets];
-            std::memcpy(wordsA, a, sizeof(wordsA));
-            std::memcpy(wordsB, b, sizeof(wordsB));
-            countTexel(counters[0], wordsA[0], wordsB[0]);
-            countTexel(counters[1], wordsA[1], wordsB[1]);
-            countTexel(counters[2], wordsA[2], wordsB[2]);
-            countTexel(counters[3], wordsA[3], wordsB[3]);
+            group.read(a, b);
+            if (runA != nullptr && group == last) {
+                ++repeats;
+                continue;
+            }
+            if (repeats != 0) countRun(counters, runA, runB, repeats);
+            repeats = 0;
+            if (group.opaque()) {
+                countTexels<3>(counters, a, b);
+                opaquePairs += kSets;
+            } else {
+                countTexels<4>(counters, a, b);
+            }
+            last = group;
+            runA = a;
+            runB = b;
         }
+        if (repeats != 0) countRun(counters, runA, runB, repeats);
+        counters[0][3][255] += static_cast<uint32_t>(opaquePairs);
         for (; i < chunk; ++i, a += 4, b += 4)
             for (int c = 0; c < 4; ++c)
-                ++counters[0][c][a[c] - b[c] + 255];
+                ++counters[0][c][uint32_t(a[c]) + 255u - b[c]];
         for (int set = 0; set < kSets; ++set)
             for (int c = 0; c < 4; ++c)
                 for (int d = 0; d < kDifferenceBins; ++d)
@@ -105,11 +151,13 @@ void countDifferences8(const uint8_t* first, const uint8_t* second, uint64_t tex
     }
 }
 
+namespace {
+
 /// @brief Fills the statistics of two RGBA8 surfaces from their difference counts (one pass).
 void statistics8(const uint8_t* first, const uint8_t* second, SurfaceDifferenceStatistics& s)
 {
     uint64_t counts[4][kDifferenceBins];
-    countDifferences8(first, second, s.texelCount, counts);
+    CountDifferences8(first, second, s.texelCount, counts);
     for (int c = 0; c < 4; ++c) {
         uint64_t sumAbsolute = 0;
         uint64_t sumSquares = 0;

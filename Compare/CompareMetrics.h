@@ -31,6 +31,14 @@ struct SurfaceDifferenceStatistics {
     double sumDeviation[4];  ///< sum of squared (signed difference - mean absolute difference)
 };
 
+/// Signed 8-bit differences -255..255 are counted at index difference + 255.
+constexpr int kDifferenceBins = 511;
+
+/// @brief Counts, for each channel of two RGBA8 surfaces of the given texel count, how many texels
+/// have each signed difference (first - second, at index difference + 255).
+void CountDifferences8(const uint8_t* first, const uint8_t* second, uint64_t texels,
+                       uint64_t (&totals)[4][kDifferenceBins]);
+
 /// @brief True when both textures are in a standard layout, their top levels have equal width,
 /// height and depth, and both have the MIP level, array member and face.
 bool TexturesAreValidForDiff(const CQELTexture& first, const CQELTexture& second, const uint32_t& MIPLevel,

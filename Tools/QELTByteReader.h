@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Tools/QELTOverflow.h"
+
 namespace qeltexture {
 
 class QELTByteReader {
@@ -54,17 +56,5 @@ private:
 
 /// @brief Size of an open file from its current position to its end; false when it cannot be told.
 bool QELTFileRemaining(FILE* file, uint64_t& remaining);
-
-/// @brief Writes a * b; true when the product overflows 64 bits.
-inline bool QELTMulOverflows(uint64_t a, uint64_t b, uint64_t& result)
-{
-    return __builtin_mul_overflow(a, b, &result);
-}
-
-/// @brief Writes a + b; true when the sum overflows 64 bits.
-inline bool QELTAddOverflows(uint64_t a, uint64_t b, uint64_t& result)
-{
-    return __builtin_add_overflow(a, b, &result);
-}
 
 } // namespace qeltexture

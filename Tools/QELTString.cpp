@@ -46,6 +46,31 @@ bool inSet(char c, const char* set, size_t n)
     return false;
 }
 
+/// @brief The search of the four set families (find_first_of, find_first_not_of, find_last_of,
+/// find_last_not_of): from index pos forwards, or backwards from index length - 1 - pos, the first
+/// index whose byte is (member) or is not (!member) one of the n set bytes. npos when there is none,
+/// when pos is not below the length, or when a byte of an empty set is asked for; a null set is empty.
+size_t findByMembership(const char* text, size_t length, size_t pos, const char* set, size_t n, bool member,
+                        bool backwards)
+{
+    if (pos >= length)
+        return CQELTString::npos;
+    if (!set)
+        n = 0;
+    if (member && n == 0)
+        return CQELTString::npos;
+    if (backwards) {
+        for (size_t i = length - pos; i-- > 0;)
+            if (inSet(text[i], set, n) == member)
+                return i;
+    } else {
+        for (size_t i = pos; i < length; ++i)
+            if (inSet(text[i], set, n) == member)
+                return i;
+    }
+    return CQELTString::npos;
+}
+
 /// @brief True when the m needle bytes occur at index i of a text of the given length.
 bool occursAt(const char* text, size_t length, size_t i, const char* needle, size_t m)
 {
@@ -533,12 +558,7 @@ size_t CQELTString::find_first_of(const char* text, size_t pos) const
 
 size_t CQELTString::find_first_of(const char* text, size_t pos, size_t n) const
 {
-    if (!text || n == 0 || pos >= m_Size)
-        return npos;
-    for (size_t i = pos; i < m_Size; ++i)
-        if (inSet(m_pString[i], text, n))
-            return i;
-    return npos;
+    return findByMembership(m_pString, m_Size, pos, text, n, true, false);
 }
 
 size_t CQELTString::find_first_of(const CQELTString& s, size_t pos) const
@@ -558,14 +578,7 @@ size_t CQELTString::find_first_not_of(const char* text, size_t pos) const
 
 size_t CQELTString::find_first_not_of(const char* text, size_t pos, size_t n) const
 {
-    if (pos >= m_Size)
-        return npos;
-    if (!text)
-        n = 0;
-    for (size_t i = pos; i < m_Size; ++i)
-        if (!inSet(m_pString[i], text, n))
-            return i;
-    return npos;
+    return findByMembership(m_pString, m_Size, pos, text, n, false, false);
 }
 
 size_t CQELTString::find_first_not_of(const CQELTString& s, size_t pos) const
@@ -585,12 +598,7 @@ size_t CQELTString::find_last_of(const char* text, size_t pos) const
 
 size_t CQELTString::find_last_of(const char* text, size_t pos, size_t n) const
 {
-    if (!text || n == 0 || pos >= m_Size)
-        return npos;
-    for (size_t i = m_Size - 1 - pos + 1; i-- > 0;)
-        if (inSet(m_pString[i], text, n))
-            return i;
-    return npos;
+    return findByMembership(m_pString, m_Size, pos, text, n, true, true);
 }
 
 size_t CQELTString::find_last_of(const CQELTString& s, size_t pos) const
@@ -610,14 +618,7 @@ size_t CQELTString::find_last_not_of(const char* text, size_t pos) const
 
 size_t CQELTString::find_last_not_of(const char* text, size_t pos, size_t n) const
 {
-    if (pos >= m_Size)
-        return npos;
-    if (!text)
-        n = 0;
-    for (size_t i = m_Size - 1 - pos + 1; i-- > 0;)
-        if (!inSet(m_pString[i], text, n))
-            return i;
-    return npos;
+    return findByMembership(m_pString, m_Size, pos, text, n, false, true);
 }
 
 size_t CQELTString::find_last_not_of(const CQELTString& s, size_t pos) const

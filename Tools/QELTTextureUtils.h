@@ -3,7 +3,7 @@
 // the legacy code map and header conversion kept beside them.
 #include <cstdint>
 
-#include "Tools/QELTByteReader.h"
+#include "Tools/QELTOverflow.h"
 #include "Tools/QELTMap.h"
 
 struct QELTextureHeaderV3;

@@ -1,8 +1,10 @@
 // Benchmark of the compressed-texture decoders: decodes one large level (4096 x 4096 by default)
 // of every QELTC and ETC/EAC format through the public entry points, from random blocks and from
 // smooth "structured" blocks, and prints the best time of a few runs, the rate in megapixels per
-// second and a hash of the decoded bytes (so that two builds can be checked to decode alike).
-// Usage: decoders [size [runs]]
+// second next to the rate of a memset of the same output (the memory limit the decoder is held to)
+// and a hash of the decoded bytes (so that two builds can be checked to decode alike).
+// Usage: decoders [size [runs [format name]]]; a format name (as printed) runs that decoder alone,
+// for instance under callgrind.
 #include "Library/Source/Codecs/ETC/ETC.h"
 #include "Library/Source/Codecs/QELTC/QELTC.h"
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,8 +96,9 @@ void fillStructured(std::vector<uint8_t>& data, const Format& f, uint32_t blocks
     }
 }
 
-/// @brief Decodes once; returns the entry point's result.
-uint32_t decodeOnce(const Format& f, const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uint32_t size)
+/// @brief Decodes once; returns the entry point's result. Not inlined, so that a profiler can
+/// count the decoding alone.
+__attribute__((noinline)) uint32_t decodeOnce(const Format& f, const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uint32_t size)
 {
     if (f.kind == 0) return qeltexture::QELTCDecompress(in.data(), out.data(), size, size, f.b2bpp, f.version);
     return qeltexture::ETCDecompress(in.data(), out.data(), size, size, f.etcId, f.etcSigned);
@@ -107,8 +111,9 @@ int main(int argc, char** argv)
 {
     const uint32_t size = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 4096u;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const char* filter = argc > 3 ? argv[3] : "";
     if (size == 0 || size % 16 != 0 || runs < 1) {
-        std::fprintf(stderr, "usage: decoders [size (multiple of 16)] [runs]\n");
+        std::fprintf(stderr, "usage: decoders [size (multiple of 16)] [runs] [format name]\n");
         return 2;
     }
     const Format formats[] = {
@@ -126,13 +131,24 @@ int main(int argc, char** argv)
     };
     const double mpix = double(size) * size / 1e6;
     std::printf("%ux%u, best of %d runs\n", size, size, runs);
-    std::printf("%-16s %-10s %10s %10s  %s\n", "format", "data", "ms", "MPix/s", "output hash");
+    std::printf("%-16s %-10s %10s %10s %14s  %s\n", "format", "data", "ms", "MPix/s", "memset MPix/s",
+                "output hash");
     int failures = 0;
     for (const Format& f : formats) {
+        if (*filter && std::strcmp(f.name, filter) != 0) continue;
         const uint32_t blocksX = size / f.blockW;
         const uint32_t blocksY = size / f.blockH;
         std::vector<uint8_t> in(size_t(blocksX) * blocksY * f.blockBytes);
         std::vector<uint8_t> out(size_t(size) * size * f.outBytesPerPixel);
+        // The same output written by memset: the rate no decoder of this layout can pass.
+        double bestMemset = 1e30;
+        for (int r = 0; r < runs; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            std::memset(out.data(), r & 0xFF, out.size());
+            const auto t1 = std::chrono::steady_clock::now();
+            const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+            if (ms < bestMemset) bestMemset = ms;
+        }
         for (int structured = 0; structured < 2; ++structured) {
             if (structured) fillStructured(in, f, blocksX);
             else fillRandom(in, 12345u);
@@ -147,8 +163,9 @@ int main(int argc, char** argv)
                 if (ms < best) best = ms;
             }
             if (!ok) ++failures;
-            std::printf("%-16s %-10s %10.1f %10.1f  %016llx%s\n", f.name, structured ? "structured" : "random",
-                        best, mpix / (best / 1000.0), static_cast<unsigned long long>(fnv1a(out)),
+            std::printf("%-16s %-10s %10.1f %10.1f %14.0f  %016llx%s\n", f.name,
+                        structured ? "structured" : "random", best, mpix / (best / 1000.0),
+                        mpix / (bestMemset / 1000.0), static_cast<unsigned long long>(fnv1a(out)),
                         ok ? "" : "  DECODE FAILED");
             std::fflush(stdout);
         }

@@ -91,13 +91,18 @@ std::vector<double> samples16(const Bytes& bytes, bool isSigned)
     return v;
 }
 
-/// @brief Seconds of one call.
+/// @brief The shortest time in seconds of runs calls.
 template <typename F>
-double timed(F&& f)
+double bestOf(int runs, F&& f)
 {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        best = s < best ? s : best;
+    }
+    return best;
 }
 
 /// @brief Runs an ETC or EAC row.
@@ -109,26 +114,15 @@ Result runETC(const Row& r, const Bytes& rgba, int runs)
     if (r.format == 6 || r.format == 22) {
         source = brindletest::dropAlpha(rgba);
     } else if (r.format == 25 || r.format == 26) {
-        const size_t n = r.format == 26 ? 2 : 1;
-        std::vector<uint16_t> s(pixels * n);
-        for (size_t i = 0; i < s.size(); ++i) {
-            const uint32_t v = rgba[4 * (i / n) + i % n] * 257u;
-            s[i] = static_cast<uint16_t>(r.flag ? v - 32768u : v);
-        }
-        source.resize(s.size() * 2);
-        std::memcpy(source.data(), s.data(), source.size());
+        source = brindletest::eacSamples(rgba, r.format == 26, r.flag);
     } else {
         source = rgba;
     }
     Bytes out(qeltexture::ETCCompress(source.data(), nullptr, r.width, r.height, r.quality, r.format, r.flag));
     uint32_t written = 0;
-    res.seconds = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const double s = timed([&] {
-            written = qeltexture::ETCCompress(source.data(), out.data(), r.width, r.height, r.quality, r.format, r.flag);
-        });
-        res.seconds = s < res.seconds ? s : res.seconds;
-    }
+    res.seconds = bestOf(runs, [&] {
+        written = qeltexture::ETCCompress(source.data(), out.data(), r.width, r.height, r.quality, r.format, r.flag);
+    });
     Bytes decoded(source.size());
     res.ok = !out.empty() && written == out.size() &&
              qeltexture::ETCDecompress(out.data(), out.size(), decoded.data(), r.width, r.height, r.format, r.flag) ==
@@ -159,14 +153,10 @@ Result runQELTC(const Row& r, const Bytes& rgba, int runs)
     const size_t pixels = size_t(r.width) * r.height;
     Bytes out(qeltexture::QELTCCompress(rgba.data(), nullptr, r.width, r.height, true, r.flag, r.version, r.quality));
     uint32_t written = 0;
-    res.seconds = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const double s = timed([&] {
-            written = qeltexture::QELTCCompress(rgba.data(), out.data(), r.width, r.height, true, r.flag, r.version,
-                                                r.quality);
-        });
-        res.seconds = s < res.seconds ? s : res.seconds;
-    }
+    res.seconds = bestOf(runs, [&] {
+        written = qeltexture::QELTCCompress(rgba.data(), out.data(), r.width, r.height, true, r.flag, r.version,
+                                            r.quality);
+    });
     Bytes decoded(rgba.size());
     res.ok = !out.empty() && written == out.size() &&
              qeltexture::QELTCDecompress(out.data(), decoded.data(), r.width, r.height, r.flag, r.version) ==
@@ -204,11 +194,7 @@ Result runSmall(const Row& r, const Bytes& rgba, int runs)
         default: written = qeltexture::RGBGCompress(rgba.data(), out.data(), w, h, format); break;
         }
     };
-    res.seconds = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const double s = timed(encode);
-        res.seconds = s < res.seconds ? s : res.seconds;
-    }
+    res.seconds = bestOf(runs, encode);
     res.hash = brindletest::fnv1a64(out);
     std::vector<double> src, dec;
     uint32_t decodedBytes = 0;
@@ -242,13 +228,9 @@ Result runASTC(const Row& r, const Bytes& rgba, int runs)
     const size_t pixels = size_t(r.width) * r.height;
     Bytes out(size_t((r.width + 3) / 4) * ((r.height + 3) / 4) * 16);
     uint32_t written = 0;
-    res.seconds = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const double s = timed([&] {
-            written = qeltexture::ASTCCompress(rgba.data(), out.data(), r.width, r.height, 1, 4, 4, 1, r.quality);
-        });
-        res.seconds = s < res.seconds ? s : res.seconds;
-    }
+    res.seconds = bestOf(runs, [&] {
+        written = qeltexture::ASTCCompress(rgba.data(), out.data(), r.width, r.height, 1, 4, 4, 1, r.quality);
+    });
     Bytes decoded(rgba.size());
     res.ok = written == out.size() &&
              qeltexture::ASTCDecompress(out.data(), decoded.data(), r.width, r.height, 1,

@@ -1,47 +1,10 @@
 // Decode-only baseline for the benchmark: reads each PNG named on the command line into 8-bit RGBA
 // with libpng and keeps all of them in memory, as a comparison of two files must.
-#include <png.h>
+#include "png_decode.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-namespace {
-
-/// @brief Decodes one PNG into RGBA8 pixels; false when the file cannot be read.
-bool decode(const char* path, std::vector<unsigned char>& pixels)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    pixels.resize(static_cast<size_t>(width) * height * 4);
-    std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = pixels.data() + static_cast<size_t>(y) * width * 4;
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return true;
-}
-
-} // namespace
 
 /// @brief Decodes every file named on the command line; prints a checksum so nothing is skipped.
 int main(int argc, char** argv)
@@ -49,7 +12,7 @@ int main(int argc, char** argv)
     std::vector<std::vector<unsigned char>> images(argc > 1 ? argc - 1 : 0);
     unsigned long long checksum = 0;
     for (int i = 1; i < argc; ++i) {
-        if (!decode(argv[i], images[i - 1])) {
+        if (!benchpng::decode(argv[i], images[i - 1])) {
             std::fprintf(stderr, "cannot decode %s\n", argv[i]);
             return 1;
         }

@@ -154,6 +154,44 @@ TEST(CompareMetricsTest, EightBitAndGenericSumsAgree)
     }
 }
 
+TEST(CompareMetricsTest, DifferenceCountsMatchATexelByTexelCount)
+{
+    // The counting skips over runs of equal texel groups and over texels opaque in both surfaces:
+    // surfaces of random texels, of runs (flat areas, a run at the very end), of opaque and
+    // translucent texels mixed, and of lengths that leave a partial group.
+    struct Case {
+        const char* name;
+        uint32_t texels;
+        int runLength; ///< texels per run of equal texels (1: none)
+        bool opaque;   ///< every alpha 255 in both surfaces
+    };
+    const Case cases[] = {{"random", 1001, 1, false}, {"random opaque", 1003, 1, true}, {"runs", 998, 24, false},
+                          {"runs opaque", 4000, 40, true}, {"one long run", 517, 517, true}, {"tiny", 3, 1, false}};
+    uint32_t state = 777;
+    const auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(state >> 24);
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> a(4 * size_t(c.texels)), b(a.size());
+        for (uint32_t t = 0; t < c.texels; ++t) {
+            for (int ch = 0; ch < 4; ++ch) {
+                a[4 * t + ch] = (t % c.runLength == 0) ? next() : a[4 * (t - 1) + ch];
+                b[4 * t + ch] = (t % c.runLength == 0) ? next() : b[4 * (t - 1) + ch];
+            }
+            if (c.opaque || (t % 7 < 3)) a[4 * t + 3] = b[4 * t + 3] = 255; // mixed: some texels opaque
+        }
+        static uint64_t counts[4][kDifferenceBins];
+        CountDifferences8(a.data(), b.data(), c.texels, counts);
+        uint64_t expected[4][kDifferenceBins] = {};
+        for (uint32_t t = 0; t < c.texels; ++t)
+            for (int ch = 0; ch < 4; ++ch) ++expected[ch][a[4 * t + ch] - b[4 * t + ch] + 255];
+        for (int ch = 0; ch < 4; ++ch)
+            for (int d = 0; d < kDifferenceBins; ++d)
+                ASSERT_EQ(counts[ch][d], expected[ch][d]) << c.name << " channel " << ch << " difference " << d - 255;
+    }
+}
+
 TEST(CompareMetricsTest, LargeSurfacesKeepTheirAccuracy)
 {
     // Single-precision running sums would print a mean of 255.996 here.

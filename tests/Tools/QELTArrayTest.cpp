@@ -94,7 +94,8 @@ TEST(QELTArray, CopiesAreDeepAndKeepTheCapacity)
 
     CQELTArray<CQELTString> assigned;
     assigned = source;
-    assigned = assigned;
+    CQELTArray<CQELTString>& itself = assigned;
+    assigned = itself;
     EXPECT_STREQ("c", assigned[2].c_str());
 
     // Appending an element of the array itself while the storage grows keeps its value.

@@ -205,6 +205,39 @@ TEST(QELTString, BackwardSearches)
     EXPECT_EQ(2, CQELTString("abab").find_previous_occurance_of(CQELTString("ab"), 9));
 }
 
+// The four set families with counted needles (NUL bytes inside count as set bytes), null
+// needles (an empty set) and starts at or past the end.
+TEST(QELTString, SetSearchesWithCountedAndNullNeedles)
+{
+    const size_t npos = CQELTString::npos;
+    const char* none = nullptr;
+    const CQELTString withNul("ba\0na", 5);
+    struct Case {
+        const char* what;
+        size_t got;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"first_of counted, NUL inside", CQELTString("banana").find_first_of("x\0n", 0, 3), 2},
+        {"first_of finds a NUL byte", withNul.find_first_of("\0", 0, 1), 2},
+        {"first_of null", CQELTString("banana").find_first_of(none, 0, 3), npos},
+        {"first_of count 0", CQELTString("banana").find_first_of("a", 0, 0), npos},
+        {"first_not_of null", CQELTString("banana").find_first_not_of(none, 1, 3), 1},
+        {"first_not_of counted", CQELTString("banana").find_first_not_of("ab", 0, 2), 2},
+        {"first_not_of at the end", CQELTString("banana").find_first_not_of("", 6), npos},
+        {"last_of counted, NUL inside", CQELTString("banana").find_last_of("x\0b", 0, 3), 0},
+        {"last_of finds a NUL byte", withNul.find_last_of("\0", 1, 1), 2},
+        {"last_of null", CQELTString("banana").find_last_of(none, 0, 3), npos},
+        {"last_of count 0", CQELTString("banana").find_last_of("a", 0, 0), npos},
+        {"last_not_of null", CQELTString("banana").find_last_not_of(none, 1, 3), 4},
+        {"last_not_of counted", CQELTString("banana").find_last_not_of("an", 0, 2), 0},
+        {"last_not_of at the end", CQELTString("banana").find_last_not_of("", 6), npos},
+        {"last_not_of from the last index", CQELTString("banana").find_last_not_of("", 5), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, c.got) << c.what;
+}
+
 TEST(QELTString, SubstringsCaseAndSubstitution)
 {
     const CQELTString text("Hello");

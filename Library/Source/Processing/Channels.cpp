@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Library/Source/Processing/Canvas.h"
+#include "Library/Source/Processing/StandardTexels.h"
 #include "Library/Source/Texture/Texture.h"
 
 namespace qeltexture {

@@ -4,7 +4,7 @@
 // intensity computed on the way), and the letter of a channel name.
 #include <cstdint>
 
-#include "Library/Source/Processing/StandardTexels.h"
+#include "Library/Source/Texture/Pixel.h"
 #include "Library/Source/Texture/PixelType.h"
 
 namespace qeltexture {

@@ -65,7 +65,7 @@ void signMagnitudeToTwosComplement(unsigned char* samples, uint64_t count)
 /// @brief Decodes one level with the decoder of its format id; the bytes written, 0 on failure
 /// or when the format has no decoder.
 uint32_t decodeLevel(uint64_t id, const unsigned char* source, uint64_t sourceSize, unsigned char* destination,
-                     uint32_t w, uint32_t h, uint32_t d, bool isSigned)
+                     uint32_t w, uint32_t h, uint32_t d, bool isSigned, bool rgbaOutput)
 {
     const uint32_t version1 = 0;
     const uint32_t version2 = 1;
@@ -83,6 +83,9 @@ uint32_t decodeLevel(uint64_t id, const unsigned char* source, uint64_t sourceSi
         return QELTCDecompress(source, destination, w, h, false, version2);
     case eQELTPF_ETC1:
     case eQELTPF_ETC2_RGB:
+        if (rgbaOutput)
+            return ETCDecompressRGBA8(source, sourceSize, destination, w, h, static_cast<uint32_t>(id));
+        return ETCDecompress(source, sourceSize, destination, w, h, static_cast<uint32_t>(id), false);
     case eQELTPF_ETC2_RGBA:
     case eQELTPF_ETC2_RGB_A1:
         return ETCDecompress(source, sourceSize, destination, w, h, static_cast<uint32_t>(id), false);
@@ -157,7 +160,7 @@ uint32_t encodeLevel(uint64_t id, const unsigned char* source, unsigned char* de
 
 } // namespace
 
-uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded)
+uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded, bool rgbaForRGB)
 {
     if (allDecoded != nullptr)
         *allDecoded = false;
@@ -169,6 +172,10 @@ uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded)
     PixelType intermediate;
     EQELTVariableType intermediateType = eQELTVarTypeUnsignedByteNorm;
     IntermediateTranscodeFormat(sourceFormat, texture.getChannelType(), intermediate, intermediateType);
+    const bool rgbaOutput = rgbaForRGB && (sourceFormat.PixelTypeID == eQELTPF_ETC1 ||
+                                           sourceFormat.PixelTypeID == eQELTPF_ETC2_RGB);
+    if (rgbaOutput)
+        intermediate = QELStandard8PixelType;
     header.setPixelFormat(intermediate);
     header.setChannelType(intermediateType);
     CQELTexture decoded(header); // zero-filled: levels no decoder writes stay zero
@@ -210,7 +217,7 @@ uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded)
                 }
                 const uint64_t sourceSize = texture.getHeader().getDataSize64(static_cast<int32_t>(level), false, false);
                 const uint32_t written =
-                    decodeLevel(id, source, sourceSize, useScratch ? scratch : target, w, h, d, isSigned);
+                    decodeLevel(id, source, sourceSize, useScratch ? scratch : target, w, h, d, isSigned, rgbaOutput);
                 sum += written;
                 if (written == 0) {
                     // Nothing of a failed decoding is kept.

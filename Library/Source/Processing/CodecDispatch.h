@@ -31,8 +31,9 @@ inline bool isSignedChannelType(EQELTVariableType type)
 /// decoder, a failed decoder, depth slices a 2D codec does not cover) are zero; allDecoded, when
 /// given, tells whether every level was decoded whole. Signed EAC samples are stored as the
 /// sign-and-magnitude codes of the signed short channel type. A texture that is not compressed, or
-/// whose decoding cannot be allocated, is left unchanged (0, not all decoded).
-uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded = nullptr);
+/// whose decoding cannot be allocated, is left unchanged (0, not all decoded). With rgbaForRGB,
+/// ETC1 and ETC2 RGB are decoded into RGBA8 with alpha 255 instead of their RGB8 layout.
+uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded = nullptr, bool rgbaForRGB = false);
 
 /// @brief Replaces a texture held in the intermediate layout of a compressed target by its
 /// encoding in that target and returns the sum of the encoders' byte counts (wrapping); a target

@@ -7,6 +7,7 @@
 
 #include "Library/Source/Processing/Canvas.h"
 #include "Library/Source/Processing/Channels.h"
+#include "Library/Source/Processing/StandardTexels.h"
 #include "Library/Source/Texture/Texture.h"
 
 namespace qeltexture {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "Library/Source/Processing/Channels.h"
 #include "Library/Source/Processing/CodecDispatch.h"
@@ -81,28 +82,37 @@ bool ditherTexture(CQELTexture& texture, PixelType target, CPixelEncoder& source
     return true;
 }
 
-/// Per-channel tables for converting layouts of 8-bit unsigned normalised red, green, blue and
-/// alpha channels (in any order) to RGBA8: each output channel depends on one input channel only,
-/// so running the pixel encoders once per code value gives the exact result of the per-texel path.
-struct CByteTables {
-    uint8_t table[4][256];
-    int sourcePosition[4]; ///< input position feeding each output channel, -1 for a constant
+/// Per-channel tables for converting layouts of 8-bit or 16-bit normalised red, green, blue and
+/// alpha channels (in any order, all of one width and type) to RGBA8: each output channel depends
+/// on one input channel only, so running the pixel encoders once per code value gives the exact
+/// result of the per-texel path.
+struct CChannelTables {
+    std::vector<uint8_t> table; ///< output channel k of code v at k x codes + v
+    uint32_t codes = 0;         ///< 256 (8-bit channels) or 65536 (16-bit)
+    int sourcePosition[4];      ///< input position feeding each output channel, -1 for a constant
     uint8_t constant[4];
-    unsigned int sourceBytes;
+    unsigned int sourceChannels = 0;
 };
 
-/// @brief Builds the tables for a conversion when both layouts qualify; false otherwise.
-bool buildByteTables(CQELTexture& source, CQELTexture& destination, CPixelEncoder& sourceEncoder,
-                     CPixelEncoder& destinationEncoder, EQELTColourSpace targetSpace, EQELTColourSpace sourceSpace,
-                     CByteTables& tables)
+/// @brief Builds the tables for a conversion when both layouts qualify, and, for 16-bit channels,
+/// when the level texels to convert (texels) outnumber the codes; false otherwise.
+bool buildChannelTables(PixelType layout, EQELTVariableType sourceType, PixelType destinationLayout,
+                        EQELTVariableType destinationType, CPixelEncoder& sourceEncoder,
+                        CPixelEncoder& destinationEncoder, EQELTColourSpace targetSpace,
+                        EQELTColourSpace sourceSpace, uint64_t texels, CChannelTables& tables)
 {
-    if (destination.getPixelType() != QELStandard8PixelType ||
-        destination.getChannelType() != eQELTVarTypeUnsignedByteNorm ||
-        source.getChannelType() != eQELTVarTypeUnsignedByteNorm || sourceEncoder.GetError() != 0 ||
-        destinationEncoder.GetError() != 0 || destinationEncoder.GetColourDataSize() != 4)
+    if (destinationLayout != QELStandard8PixelType || destinationType != eQELTVarTypeUnsignedByteNorm ||
+        sourceEncoder.GetError() != 0 || destinationEncoder.GetError() != 0 ||
+        destinationEncoder.GetColourDataSize() != 4)
         return false;
-    const PixelType layout = source.getPixelType();
     if (layout.isCompressed())
+        return false;
+    unsigned int channelBits = 0;
+    if (sourceType == eQELTVarTypeUnsignedByteNorm)
+        channelBits = 8;
+    else if (sourceType == eQELTVarTypeUnsignedShortNorm || sourceType == eQELTVarTypeSignedShortNorm)
+        channelBits = 16;
+    else
         return false;
     static const char outputLetters[4] = {'r', 'g', 'b', 'a'};
     unsigned int count = 0;
@@ -116,7 +126,7 @@ bool buildByteTables(CQELTexture& source, CQELTexture& destination, CPixelEncode
         int k = 0;
         while (k < 4 && outputLetters[k] != letter)
             ++k;
-        if (k == 4 || bits != 8 || tables.sourcePosition[k] != -1)
+        if (k == 4 || bits != channelBits || tables.sourcePosition[k] != -1)
             return false;
         tables.sourcePosition[k] = static_cast<int>(i);
         ++count;
@@ -125,30 +135,92 @@ bool buildByteTables(CQELTexture& source, CQELTexture& destination, CPixelEncode
         if (layout.getChannelName(i) != 0 || layout.getChannelBits(i) != 0)
             return false;
     }
-    if (count == 0 || sourceEncoder.GetColourDataSize() != count)
+    if (count == 0 || sourceEncoder.GetColourDataSize() != count * channelBits / 8)
         return false;
-    tables.sourceBytes = count;
-    for (unsigned int v = 0; v < 256; ++v) {
-        unsigned char pixel[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v),
-                                  static_cast<unsigned char>(v), static_cast<unsigned char>(v)};
+    tables.codes = 1u << channelBits;
+    // Building 65536 entries costs more than converting a small texture texel by texel.
+    if (channelBits == 16 && texels < 4ull * tables.codes)
+        return false;
+    tables.sourceChannels = count;
+    tables.table.resize(4 * size_t(tables.codes));
+    for (uint32_t v = 0; v < tables.codes; ++v) {
+        // Every source channel holds code v (16-bit codes in the machine's byte order).
+        unsigned char pixel[8];
+        if (channelBits == 8) {
+            std::memset(pixel, static_cast<int>(v), sizeof(pixel));
+        } else {
+            const uint16_t code = static_cast<uint16_t>(v);
+            for (int k = 0; k < 4; ++k)
+                std::memcpy(pixel + 2 * k, &code, 2);
+        }
         sourceEncoder.OverwriteColourData(pixel);
         destinationEncoder.EncodeFrom(sourceEncoder);
         destinationEncoder.ConvertToColourSpace(targetSpace, sourceSpace);
         const unsigned char* out = destinationEncoder.GetColourData();
         for (int k = 0; k < 4; ++k)
-            tables.table[k][v] = out[k];
+            tables.table[k * size_t(tables.codes) + v] = out[k];
     }
     // A channel the source lacks must come out the same for every input.
     for (int k = 0; k < 4; ++k) {
         if (tables.sourcePosition[k] != -1)
             continue;
-        tables.constant[k] = tables.table[k][0];
-        for (unsigned int v = 1; v < 256; ++v) {
-            if (tables.table[k][v] != tables.constant[k])
+        const uint8_t* row = &tables.table[k * size_t(tables.codes)];
+        tables.constant[k] = row[0];
+        for (uint32_t v = 1; v < tables.codes; ++v) {
+            if (row[v] != tables.constant[k])
                 return false;
         }
     }
     return true;
+}
+
+/// @brief Converts count texels of a source layout by the tables into RGBA8.
+void convertByTables(const CChannelTables& tables, const unsigned char* in, uint64_t sourceStride, uint64_t count,
+                     unsigned char* out)
+{
+    const uint8_t* rows[4];
+    for (int k = 0; k < 4; ++k)
+        rows[k] = &tables.table[k * size_t(tables.codes)];
+    if (tables.codes == 256) {
+        for (uint64_t t = 0; t < count; ++t, in += sourceStride, out += 4) {
+            for (int k = 0; k < 4; ++k) {
+                const int position = tables.sourcePosition[k];
+                out[k] = position < 0 ? tables.constant[k] : rows[k][in[position]];
+            }
+        }
+        return;
+    }
+    for (uint64_t t = 0; t < count; ++t, in += sourceStride, out += 4) {
+        for (int k = 0; k < 4; ++k) {
+            const int position = tables.sourcePosition[k];
+            uint16_t code = 0;
+            if (position >= 0)
+                std::memcpy(&code, in + 2 * position, 2);
+            out[k] = position < 0 ? tables.constant[k] : rows[k][code];
+        }
+    }
+}
+
+/// @brief True when converting RGB8 (unsigned normalised, in the given colour space, kept) to RGBA8
+/// copies red, green and blue and gives alpha 255: the conversion of the RGB8 intermediate of ETC1
+/// and ETC2 RGB, which their decoders can then do themselves.
+bool rgb8ToRGBA8IsCopy(EQELTColourSpace space)
+{
+    const PixelType rgb8('r', 'g', 'b', 0, 8, 8, 8, 0);
+    CPixelEncoder source(rgb8, eQELTVarTypeUnsignedByteNorm);
+    CPixelEncoder destination(QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm);
+    CChannelTables tables;
+    if (!buildChannelTables(rgb8, eQELTVarTypeUnsignedByteNorm, QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm,
+                            source, destination, space, space, 0, tables))
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        if (tables.sourcePosition[k] != k)
+            return false;
+        for (int v = 0; v < 256; ++v)
+            if (tables.table[k * size_t(256) + v] != v)
+                return false;
+    }
+    return tables.sourcePosition[3] == -1 && tables.constant[3] == 255;
 }
 
 } // namespace
@@ -187,9 +259,13 @@ uint32_t TranscodeTrivial(CQELTexture& source, CQELTexture& destination, CPixelE
 {
     const uint64_t sourceStride = sourceEncoder.GetBitsPerPixel() / 8u;
     const uint64_t destinationStride = destinationEncoder.GetBitsPerPixel() / 8u;
-    CByteTables tables;
-    const bool byTable = buildByteTables(source, destination, sourceEncoder, destinationEncoder, targetColourSpace,
-                                         sourceColourSpace, tables);
+    CChannelTables tables;
+    const uint64_t texels =
+        sourceStride != 0 ? source.getHeader().getDataSize64(-1, true, true) / sourceStride : 0;
+    const bool byTable =
+        buildChannelTables(source.getPixelType(), source.getChannelType(), destination.getPixelType(),
+                           destination.getChannelType(), sourceEncoder, destinationEncoder, targetColourSpace,
+                           sourceColourSpace, texels, tables);
     uint32_t converted = 0;
     for (uint32_t member = 0; member < source.getNumArrayMembers(); ++member) {
         for (uint32_t face = 0; face < source.getNumFaces(); ++face) {
@@ -212,12 +288,7 @@ uint32_t TranscodeTrivial(CQELTexture& source, CQELTexture& destination, CPixelE
                     count = 0;
                 const unsigned int pixelBytes = destinationEncoder.GetColourDataSize();
                 if (byTable) {
-                    for (uint64_t t = 0; t < count; ++t, in += sourceStride, out += 4) {
-                        for (int k = 0; k < 4; ++k) {
-                            const int position = tables.sourcePosition[k];
-                            out[k] = position < 0 ? tables.constant[k] : tables.table[k][in[position]];
-                        }
-                    }
+                    convertByTables(tables, in, sourceStride, count, out);
                     converted += static_cast<uint32_t>(4u * count);
                     continue;
                 }
@@ -265,8 +336,16 @@ bool Transcode(CQELTexture& texture, PixelType targetFormat, EQELTVariableType c
 
     bool result = true;
     if (currentFormat.isCompressed()) {
+        // ETC1 and ETC2 RGB decode straight into RGBA8 when that is all the conversion of their RGB8
+        // would do: one buffer less, and no pass over the texels.
+        const bool rgbaDirect = !encodes && !dithers && targetFormat == QELStandard8PixelType &&
+                                channelType == eQELTVarTypeUnsignedByteNorm &&
+                                colourSpace == subject.getColourSpace() &&
+                                (currentFormat.PixelTypeID == eQELTPF_ETC1 ||
+                                 currentFormat.PixelTypeID == eQELTPF_ETC2_RGB) &&
+                                rgb8ToRGBA8IsCopy(colourSpace);
         bool allDecoded = false;
-        DecompressNonTrivial(subject, &allDecoded);
+        DecompressNonTrivial(subject, &allDecoded, rgbaDirect);
         result = allDecoded;
         currentFormat = subject.getPixelType();
         currentType = subject.getChannelType();

@@ -19,4 +19,11 @@ uint32_t ETCDecompress(const void* pSrcData, uint64_t uiSrcSize, void* pDestData
                        const uint32_t& uiWidth, const uint32_t& uiHeight, uint32_t uiFormat,
                        bool bIsSigned);
 
+/// @brief Decodes a whole ETC1 or ETC2 RGB image (format id 6 or 22) into RGBA8 with alpha 255,
+/// the texels ETCDecompress gives with an opaque alpha added; returns width x height x 4, 0 for
+/// another id, a size beyond 32 bits or a source of fewer bytes than the image's blocks need. A
+/// null source or destination only reports the size.
+uint32_t ETCDecompressRGBA8(const void* pSrcData, uint64_t uiSrcSize, void* pDestData, const uint32_t& uiWidth,
+                            const uint32_t& uiHeight, uint32_t uiFormat);
+
 } // namespace qeltexture

@@ -6,6 +6,7 @@
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
+#include "Library/Source/Codecs/ETC/ETCSearchLanes.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -166,6 +167,218 @@ void writeHalves(const uint8_t* img, int width, int startx, int starty, int flip
         word2 = bestLsb[0] | (bestLsb[1] << 8) | (bestMsb[0] << 16) | (bestMsb[1] << 24);
 }
 
+// The searches run the three stages on private tables of the same terms, laid out so that the
+// four pixels of a quad are four lanes: entry t * 64 + q * 16 + k * 4 + j of a stage table holds
+// table t, quad q, modifier column k and pixel j of the quad. The terms of every level of a
+// channel are computed once per block, so the red-green stage is one sum of two term tables. The
+// red-green stage's quad sums (each pixel's least entry, summed) bound the final stage's quad sums
+// from below, since the blue terms are never negative; the final stage skips a table, or one of
+// its quads, when those bounds show that nothing it could give would change an output that
+// matters (see finalStageBounded).
+
+/// Entries of one private stage table or term table: 8 tables x 4 quads x 4 columns x 4 pixels.
+constexpr int kStageEntries = 512;
+
+/// Quad sums of the eight tables of a stage, quad-major: entry [q][t] for quad q and table t.
+typedef uint32_t QuadSums[4][8];
+
+/// @brief Fills the term table of one channel and one widened level: entry t * 64 + q * 16 +
+/// k * 4 + j = weight x (clamp(widened + modifier k of table t) - channel value of pixel j of
+/// quad q)^2.
+void fillTerms(const uint8_t block[64], int channel, unsigned int weight, int widened, uint32_t* out)
+{
+    for (int t = 0; t < 8; ++t)
+        for (int k = 0; k < 4; ++k) {
+            const int cand = clamp(widened + compressParamsFast[t][k]);
+            for (int q = 0; q < 4; ++q)
+                for (int j = 0; j < 4; ++j) {
+                    const int d = cand - block[(q * 4 + j) * 4 + channel];
+                    out[t * 64 + q * 16 + k * 4 + j] = weight * static_cast<unsigned int>(d * d);
+                }
+        }
+}
+
+/// @brief Widens a level of 4 bits (levels 16: x 17) or 5 bits (levels 32).
+inline int widenLevel(int level, int levels)
+{
+    return levels == 16 ? level * 17 : ((level << 3) | (level >> 2));
+}
+
+/// @brief Quad sum of a stage table: each pixel's least entry over the four columns, summed.
+inline uint32_t quadLeast(const uint32_t* quad)
+{
+    return lanes::sumLanes(lanes::min(lanes::min(lanes::load(quad), lanes::load(quad + 4)),
+                                      lanes::min(lanes::load(quad + 8), lanes::load(quad + 12))));
+}
+
+/// @brief Quad sum of a red-green stage table plus one blue term table.
+inline uint32_t quadLeast(const uint32_t* rg, const uint32_t* blue)
+{
+    const lanes::V4 c0 = lanes::add(lanes::load(rg), lanes::load(blue));
+    const lanes::V4 c1 = lanes::add(lanes::load(rg + 4), lanes::load(blue + 4));
+    const lanes::V4 c2 = lanes::add(lanes::load(rg + 8), lanes::load(blue + 8));
+    const lanes::V4 c3 = lanes::add(lanes::load(rg + 12), lanes::load(blue + 12));
+    return lanes::sumLanes(lanes::min(lanes::min(c0, c1), lanes::min(c2, c3)));
+}
+
+/// @brief Fills the term tables of one channel for every level 0..levels-1, one after another,
+/// and when quads is not null the quad sums of each level's table.
+void fillAllTerms(const uint8_t block[64], int channel, unsigned int weight, int levels, uint32_t* out,
+                  QuadSums* quads)
+{
+    for (int level = 0; level < levels; ++level) {
+        uint32_t* terms = out + level * kStageEntries;
+        fillTerms(block, channel, weight, widenLevel(level, levels), terms);
+        if (quads != nullptr)
+            for (int t = 0; t < 8; ++t)
+                for (int q = 0; q < 4; ++q) quads[level][q][t] = quadLeast(terms + t * 64 + q * 16);
+    }
+}
+
+/// @brief Bit t set when, for table t, some half sum of the quad sums q (top q0 + q1, bottom
+/// q2 + q3, left q0 + q2, right q1 + q3) is below that half's limit; all sums below 2^31.
+inline unsigned int halvesBelow(const lanes::V4 q[4][2], const unsigned int limit[4])
+{
+    unsigned int bits = 0;
+    const int pairs[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+    for (int h = 0; h < 4; ++h) {
+        const int a = pairs[h][0], b = pairs[h][1];
+        bits |= lanes::belowBits(lanes::add(q[a][0], q[b][0]), lanes::add(q[a][1], q[b][1]),
+                                 lanes::boundLanes(limit[h]));
+    }
+    return bits;
+}
+
+/// @brief Bit t set when quad 0's or quad 3's sum of table t is below the bound.
+inline unsigned int skipRulePasses(const lanes::V4 q[4][2], unsigned int bound)
+{
+    const lanes::V4 limit = lanes::boundLanes(bound);
+    return lanes::belowBits(q[0][0], q[0][1], limit) | lanes::belowBits(q[3][0], q[3][1], limit);
+}
+
+/// @brief Loads quad sums into lanes, tables 0-3 and 4-7.
+inline void loadQuads(const QuadSums& sums, lanes::V4 q[4][2])
+{
+    for (int i = 0; i < 4; ++i) {
+        q[i][0] = lanes::load(sums[i]);
+        q[i][1] = lanes::load(sums[i] + 4);
+    }
+}
+
+/// @brief The red or red-green stage test on a private stage table: writes its quad sums and
+/// returns 1 when some half sum of some table is below the bound (unsigned), else 0.
+inline unsigned int stageTest(const uint32_t* stage, QuadSums& sums, unsigned int bound)
+{
+    for (int t = 0; t < 8; ++t)
+        for (int i = 0; i < 4; ++i) sums[i][t] = quadLeast(stage + t * 64 + i * 16);
+    lanes::V4 q[4][2];
+    loadQuads(sums, q);
+    const unsigned int limit[4] = {bound, bound, bound, bound};
+    return halvesBelow(q, limit) != 0 ? 1u : 0u;
+}
+
+/// @brief Sums two stage tables entry by entry (red terms plus green terms).
+inline void addStage(const uint32_t* a, const uint32_t* b, uint32_t* out)
+{
+    for (int i = 0; i < kStageEntries; i += 4)
+        lanes::store(out + i, lanes::add(lanes::load(a + i), lanes::load(b + i)));
+}
+
+/// @brief The tables that the final stage may use for any blue value under one red-green stage
+/// (bit t for table t): the skip rule needs quad 0 or quad 3 below the bound, and some half's
+/// bound must be below that half's limit. Outputs start at the largest error, which is not below
+/// any limit, so a table left out here is left out by finalStageBounded too.
+inline unsigned int liveTables(const QuadSums& rgQuads, unsigned int bound, const unsigned int limit[4])
+{
+    lanes::V4 q[4][2];
+    loadQuads(rgQuads, q);
+    return skipRulePasses(q, bound) & halvesBelow(q, limit);
+}
+
+/// @brief The final stage on private tables, for one blue term table: the least top, bottom,
+/// left and right errors over the tables, with the table skip rule of the final stage (a table
+/// counts only when quad 0's or quad 3's sum is below the bound). Each output is exact when it
+/// is below its limit (the value a caller compares it with); an output not below its limit is
+/// some value not below it. The red-green quad sums bound the quad sums from below, so a table
+/// whose bounds keep every half at or above the smaller of its output so far and its limit, or
+/// keep quads 0 and 3 at or above the bound, is not evaluated, and neither is a quad whose bound
+/// keeps both halves that hold it there.
+template <typename W>
+void finalStageBounded(const uint32_t* rg, const QuadSums& rgQuads, unsigned int live,
+                       const uint32_t* blue, const QuadSums& blueQuads, unsigned int bound,
+                       const unsigned int limit[4], unsigned int out[4])
+{
+    out[0] = out[1] = out[2] = out[3] = W::kStart;
+    for (unsigned int tables = live; tables != 0; tables &= tables - 1) {
+        const int t = __builtin_ctz(tables);
+        // Each pixel's least sum is at least its least red-green entry plus its least blue term.
+        const unsigned int lb[4] = {rgQuads[0][t] + blueQuads[0][t], rgQuads[1][t] + blueQuads[1][t],
+                                    rgQuads[2][t] + blueQuads[2][t], rgQuads[3][t] + blueQuads[3][t]};
+        if (!(lb[0] < bound || lb[3] < bound)) continue;
+        const unsigned int top = out[0] < limit[0] ? out[0] : limit[0];
+        const unsigned int bottom = out[1] < limit[1] ? out[1] : limit[1];
+        const unsigned int left = out[2] < limit[2] ? out[2] : limit[2];
+        const unsigned int right = out[3] < limit[3] ? out[3] : limit[3];
+        if (!(lb[0] + lb[1] < top || lb[2] + lb[3] < bottom || lb[0] + lb[2] < left || lb[1] + lb[3] < right))
+            continue;
+        const uint32_t* r = rg + t * 64;
+        const uint32_t* b = blue + t * 64;
+        const unsigned int q0 = quadLeast(r, b);
+        const unsigned int q3 = quadLeast(r + 48, b + 48);
+        if (!(q0 < bound || q3 < bound)) continue;
+        if (q0 + lb[1] < top || lb[1] + q3 < right) {
+            const unsigned int q1 = quadLeast(r + 16, b + 16);
+            if (q0 + q1 < out[0]) out[0] = q0 + q1;
+            if (q1 + q3 < out[3]) out[3] = q1 + q3;
+        }
+        if (lb[2] + q3 < bottom || q0 + lb[2] < left) {
+            const unsigned int q2 = quadLeast(r + 32, b + 32);
+            if (q2 + q3 < out[1]) out[1] = q2 + q3;
+            if (q0 + q2 < out[2]) out[2] = q0 + q2;
+        }
+    }
+}
+
+/// @brief Least of each run of eight entries: out[i] = least of in[i .. i + 7] for i below
+/// count (a multiple of 4); reads count + 7 entries.
+inline void leastOfEight(const uint32_t* in, uint32_t* out, int count)
+{
+    uint32_t two[48], four[48];
+    for (int i = 0; i < count + 4; i += 4)
+        lanes::store(two + i, lanes::min(lanes::load(in + i), lanes::load(in + i + 1)));
+    for (int i = 0; i < count + 4; i += 4)
+        lanes::store(four + i, lanes::min(lanes::load(two + i), lanes::load(two + i + 2)));
+    for (int i = 0; i < count; i += 4)
+        lanes::store(out + i, lanes::min(lanes::load(four + i), lanes::load(four + i + 4)));
+}
+
+/// @brief Window least entries of a half-error array (index R * 1024 + G * 32 + B): least1[i]
+/// is the least entry over the blue levels that pair with B in the differential mode (B - 4 to
+/// B + 3, inside 0..31), same R and G; least2[i] the least over those blue levels and the green
+/// levels G - 4 to G + 3 alike, same R.
+void fillWindowLeast(const unsigned int* half, uint32_t* least1, uint32_t* least2)
+{
+    constexpr uint32_t kNone = 0x7FFFFFFFu; // above every entry, outside the range
+    uint32_t padded[48];
+    for (int i = 0; i < 48; ++i) padded[i] = kNone;
+    for (int row = 0; row < 32768; row += 32) {
+        for (int b = 0; b < 32; ++b) padded[4 + b] = half[row + b];
+        leastOfEight(padded, least1 + row, 32);
+    }
+    // The same along green, four blue levels at a time: columns of 32 green levels, padded by
+    // four on either side.
+    lanes::V4 column[40], two[40], four[40];
+    for (int i = 0; i < 4; ++i) column[i] = column[36 + i] = lanes::splat(kNone);
+    for (int r = 0; r < 32; ++r)
+        for (int b = 0; b < 32; b += 4) {
+            for (int g = 0; g < 32; ++g) column[4 + g] = lanes::load(least1 + r * 1024 + g * 32 + b);
+            for (int i = 0; i < 39; ++i) two[i] = lanes::min(column[i], column[i + 1]);
+            for (int i = 0; i < 37; ++i) four[i] = lanes::min(two[i], two[i + 2]);
+            for (int g = 0; g < 32; ++g)
+                lanes::store(least2 + r * 1024 + g * 32 + b, lanes::min(four[g], four[g + 4]));
+        }
+}
+
 /// @brief Individual-mode exhaustive search (plain or perceptual by W).
 template <typename W>
 unsigned int individualExhaustive(const uint8_t* img, int width, int startx, int starty,
@@ -191,24 +404,31 @@ unsigned int individualExhaustive(const uint8_t* img, int width, int startx, int
             best[2], best[3], colour[0], colour[1], colour[2], colour[3]);
     if (seedErr < bound) bound = seedErr;
 
-    unsigned int red[4][128];
-    unsigned int rg[4][128];
-    unsigned int* const redOut[4] = {red[0], red[1], red[2], red[3]};
-    const unsigned int* const redIn[4] = {red[0], red[1], red[2], red[3]};
-    unsigned int* const rgOut[4] = {rg[0], rg[1], rg[2], rg[3]};
-    const unsigned int* const rgIn[4] = {rg[0], rg[1], rg[2], rg[3]};
-    uint8_t cand[3];
+    // Term tables of all sixteen levels of green and blue, filled when first needed.
+    uint32_t red[kStageEntries], rg[kStageEntries];
+    uint32_t green[16 * kStageEntries], blue[16 * kStageEntries];
+    QuadSums blueQuads[16];
+    bool greenFilled = false, blueFilled = false;
+    QuadSums redQuads, rgQuads;
     for (int r = 0; r < 16; ++r) {
-        cand[0] = static_cast<uint8_t>(r * 17);
-        if (!precomputeStage<W, 0>(block, cand, redIn, redOut, bound)) continue;
+        fillTerms(block, 0, W::kR, r * 17, red);
+        if (!stageTest(red, redQuads, bound)) continue;
+        if (!greenFilled) {
+            fillAllTerms(block, 1, W::kG, 16, green, nullptr);
+            greenFilled = true;
+        }
         for (int g = 0; g < 16; ++g) {
-            cand[1] = static_cast<uint8_t>(g * 17);
-            if (!precomputeStage<W, 1>(block, cand, redIn, rgOut, bound)) continue;
+            addStage(red, green + g * kStageEntries, rg);
+            if (!stageTest(rg, rgQuads, bound)) continue;
+            if (!blueFilled) {
+                fillAllTerms(block, 2, W::kB, 16, blue, blueQuads);
+                blueFilled = true;
+            }
             bool improved = false;
-            for (int b = 0; b < 16; ++b) {
-                cand[2] = static_cast<uint8_t>(b * 17);
+            const unsigned int live = liveTables(rgQuads, bound, best);
+            for (int b = 0; b < 16 && live != 0; ++b) {
                 unsigned int e[4];
-                finalStage<W>(block, cand, rgIn, e[0], e[1], e[2], e[3], bound);
+                finalStageBounded<W>(rg, rgQuads, live, blue + b * kStageEntries, blueQuads[b], bound, best, e);
                 for (int h = 0; h < 4; ++h)
                     if (e[h] < best[h]) {
                         best[h] = e[h];
@@ -287,34 +507,56 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
             allocated = false;
         }
     }
+    // Term tables of all 32 levels of green and blue, and the window least entries of the bottom
+    // and right arrays, each filled when first needed.
+    uint32_t* terms =
+        static_cast<uint32_t*>(std::malloc((2 * 32 * kStageEntries + 4 * 32768) * sizeof(uint32_t)));
+    if (terms == nullptr) {
+        std::fputs("Out of memory allocating \n", stderr);
+        allocated = false;
+    }
     // Without the work arrays the seed block is written with its error.
     if (allocated) {
-        unsigned int red[4][128];
-        unsigned int rg[4][128];
-        unsigned int* const redOut[4] = {red[0], red[1], red[2], red[3]};
-        const unsigned int* const redIn[4] = {red[0], red[1], red[2], red[3]};
-        unsigned int* const rgOut[4] = {rg[0], rg[1], rg[2], rg[3]};
-        const unsigned int* const rgIn[4] = {rg[0], rg[1], rg[2], rg[3]};
-        uint8_t cand[3];
+        uint32_t* green = terms;
+        uint32_t* blue = terms + 32 * kStageEntries;
+        bool greenFilled = false, blueFilled = false;
+        QuadSums blueQuads[32];
+        uint32_t red[kStageEntries], rg[kStageEntries];
+        QuadSums redQuads, rgQuads;
+        // Entries at or above these limits are never taken in the pairing below: the plain search
+        // accepts only totals below the seed error, the perceptual one only totals below E.
+        const unsigned int limitValue = kPlain ? bestErr : bound;
+        const unsigned int limit[4] = {limitValue, limitValue, limitValue, limitValue};
         for (int r = 0; r < 32; ++r) {
-            cand[0] = static_cast<uint8_t>((r << 3) | (r >> 2));
-            if (!precomputeStage<W, 0>(block, cand, redIn, redOut, bound)) {
+            fillTerms(block, 0, W::kR, widenLevel(r, 32), red);
+            if (!stageTest(red, redQuads, bound)) {
                 for (int i = 0; i < 4; ++i)
                     for (int j = 0; j < 1024; ++j) arrays[i][r * 1024 + j] = W::kStart;
                 continue;
             }
+            if (!greenFilled) {
+                fillAllTerms(block, 1, W::kG, 32, green, nullptr);
+                greenFilled = true;
+            }
             for (int g = 0; g < 32; ++g) {
-                cand[1] = static_cast<uint8_t>((g << 3) | (g >> 2));
                 const int base = r * 1024 + g * 32;
-                if (!precomputeStage<W, 1>(block, cand, redIn, rgOut, bound)) {
+                addStage(red, green + g * kStageEntries, rg);
+                if (!stageTest(rg, rgQuads, bound)) {
                     for (int i = 0; i < 4; ++i)
                         for (int j = 0; j < 32; ++j) arrays[i][base + j] = W::kStart;
                     continue;
                 }
+                if (!blueFilled) {
+                    fillAllTerms(block, 2, W::kB, 32, blue, blueQuads);
+                    blueFilled = true;
+                }
+                const unsigned int live = liveTables(rgQuads, bound, limit);
                 for (int b = 0; b < 32; ++b) {
-                    cand[2] = static_cast<uint8_t>((b << 3) | (b >> 2));
-                    finalStage<W>(block, cand, rgIn, arrays[0][base + b], arrays[1][base + b],
-                                  arrays[2][base + b], arrays[3][base + b], bound);
+                    unsigned int e[4] = {W::kStart, W::kStart, W::kStart, W::kStart};
+                    if (live != 0)
+                        finalStageBounded<W>(rg, rgQuads, live, blue + b * kStageEntries, blueQuads[b], bound,
+                                             limit, e);
+                    for (int i = 0; i < 4; ++i) arrays[i][base + b] = e[i];
                 }
             }
         }
@@ -326,6 +568,11 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
         // The plain search accepts against the best error and prunes against the bound; the
         // perceptual one uses the bound for both.
         unsigned int prune = bound;
+        uint32_t* leastBottom = terms + 2 * 32 * kStageEntries;
+        uint32_t* leastRight = leastBottom + 32768;
+        uint32_t* leastBottom2 = leastRight + 32768;
+        uint32_t* leastRight2 = leastBottom2 + 32768;
+        bool windowsFilled = false;
         for (int r1 = 0; r1 < 32; ++r1)
             for (int g1 = 0; g1 < 32; ++g1)
                 for (int b1 = 0; b1 < 32; ++b1) {
@@ -334,8 +581,24 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
                     const int r2lo = r1 - 4 < 0 ? 0 : r1 - 4, r2hi = r1 + 3 > 31 ? 31 : r1 + 3;
                     const int g2lo = g1 - 4 < 0 ? 0 : g1 - 4, g2hi = g1 + 3 > 31 ? 31 : g1 + 3;
                     const int b2lo = b1 - 4 < 0 ? 0 : b1 - 4, b2hi = b1 + 3 > 31 ? 31 : b1 + 3;
-                    for (int r2 = r2lo; r2 <= r2hi; ++r2)
-                        for (int g2 = g2lo; g2 <= g2hi; ++g2)
+                    if (!windowsFilled) {
+                        fillWindowLeast(bottom, leastBottom, leastBottom2);
+                        fillWindowLeast(right, leastRight, leastRight2);
+                        windowsFilled = true;
+                    }
+                    for (int r2 = r2lo; r2 <= r2hi; ++r2) {
+                        const unsigned int threshold = kPlain ? bestErr : prune;
+                        const int plane = r2 * 1024 + g1 * 32 + b1;
+                        if (!(top[i1] + leastBottom2[plane] < threshold || left[i1] + leastRight2[plane] < threshold))
+                            continue;
+                        for (int g2 = g2lo; g2 <= g2hi; ++g2) {
+                            // Totals of this row of second colours can only be taken below the
+                            // current threshold, which never rises: skip rows whose least
+                            // entries cannot reach below it.
+                            const unsigned int threshold = kPlain ? bestErr : prune;
+                            const int row = r2 * 1024 + g2 * 32 + b1;
+                            if (!(top[i1] + leastBottom[row] < threshold || left[i1] + leastRight[row] < threshold))
+                                continue;
                             for (int b2 = b2lo; b2 <= b2hi; ++b2) {
                                 const int i2 = r2 * 1024 + g2 * 32 + b2;
                                 const unsigned int accept = kPlain ? bestErr : prune;
@@ -359,10 +622,13 @@ unsigned int differentialExhaustive(const uint8_t* img, int width, int startx, i
                                     if (!kPlain) prune = bestErr;
                                 }
                             }
+                        }
+                    }
                     if (kPlain && bestErr < prune) prune = bestErr;
                 }
     }
     for (int i = 0; i < 4; ++i) std::free(arrays[i]);
+    std::free(terms);
 
     uint8_t widened[2][3];
     for (int c = 0; c < 3; ++c) {

@@ -4,6 +4,7 @@
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
+#include "Library/Source/Codecs/ETC/ETCSearchLanes.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -77,19 +78,157 @@ unsigned int pairErrorH(const unsigned int* row0, const unsigned int* row1, unsi
     return best;
 }
 
+// The search itself works on private tables of the same entries in a pixel-major layout: entry
+// p * 8 + d of a row holds pixel p (in the order of outliersFirst) at distance index d, so that
+// the eight distances of one pixel are two lanes of four and the running sums of all distances
+// grow pixel by pixel. The RGB rows are built from per-block channel-error tables, sixteen colours of one
+// red-green prefix at a time, when a red-green pair first needs them.
+
+/// Work space of one H search.
+struct HSearchWork {
+    ChannelErrorTables channel;
+    uint32_t r[16 * kRowEntries];
+    uint32_t rg[256 * kRowEntries];
+    uint32_t rgb[4096 * kRowEntries];
+    bool built[256];
+};
+
+/// @brief Builds the pixel-major R (Channels 1) or RG (Channels 2) row of widened components c.
+template <int Channels>
+void buildPrefixRowH(const ChannelErrorTables& t, const int c[2], uint32_t* row)
+{
+    for (int half = 0; half < 2; ++half) {
+        lanes::V4 m[4][4];
+        for (int dd = 0; dd < 4; ++dd) {
+            const int dist = table58H[half * 4 + dd];
+            const uint32_t* plus[2];
+            const uint32_t* minus[2];
+            for (int k = 0; k < Channels; ++k) {
+                plus[k] = t.e[k][clamp(c[k] + dist)];
+                minus[k] = t.e[k][clamp(c[k] - dist)];
+            }
+            for (int g = 0; g < 4; ++g) {
+                lanes::V4 p = lanes::load(plus[0] + 4 * g);
+                lanes::V4 q = lanes::load(minus[0] + 4 * g);
+                if (Channels == 2) {
+                    p = lanes::add(p, lanes::load(plus[1] + 4 * g));
+                    q = lanes::add(q, lanes::load(minus[1] + 4 * g));
+                }
+                m[dd][g] = lanes::min(p, q);
+            }
+        }
+        storePixelMajor(m, row, half * 4);
+    }
+}
+
+/// @brief Builds the pixel-major RGB rows of the sixteen codes with red-green prefix rgIndex
+/// (code >> 4).
+void buildGroupH(HSearchWork& w, int rgIndex)
+{
+    const ChannelErrorTables& t = w.channel;
+    const int cr = 17 * (rgIndex >> 4), cg = 17 * (rgIndex & 15);
+    lanes::V4 plusRG[8][4], minusRG[8][4];
+    for (int d = 0; d < 8; ++d) {
+        const int dist = table58H[d];
+        const uint32_t* pr = t.e[0][clamp(cr + dist)];
+        const uint32_t* pg = t.e[1][clamp(cg + dist)];
+        const uint32_t* mr = t.e[0][clamp(cr - dist)];
+        const uint32_t* mg = t.e[1][clamp(cg - dist)];
+        for (int g = 0; g < 4; ++g) {
+            plusRG[d][g] = lanes::add(lanes::load(pr + 4 * g), lanes::load(pg + 4 * g));
+            minusRG[d][g] = lanes::add(lanes::load(mr + 4 * g), lanes::load(mg + 4 * g));
+        }
+    }
+    for (int b = 0; b < 16; ++b) {
+        const int cb = 17 * b;
+        uint32_t* row = w.rgb + ((rgIndex << 4) | b) * kRowEntries;
+        for (int half = 0; half < 2; ++half) {
+            lanes::V4 m[4][4];
+            for (int dd = 0; dd < 4; ++dd) {
+                const int d = half * 4 + dd;
+                const uint32_t* pb = t.e[2][clamp(cb + table58H[d])];
+                const uint32_t* mb = t.e[2][clamp(cb - table58H[d])];
+                for (int g = 0; g < 4; ++g)
+                    m[dd][g] = lanes::min(lanes::add(plusRG[d][g], lanes::load(pb + 4 * g)),
+                                          lanes::add(minusRG[d][g], lanes::load(mb + 4 * g)));
+            }
+            storePixelMajor(m, row, half * 4);
+        }
+    }
+    w.built[rgIndex] = true;
+}
+
+/// @brief Bounded H pair error of two pixel-major rows (see pairLeast).
+inline uint32_t pairLeastH(const uint32_t* a, const uint32_t* b, uint32_t bound)
+{
+    return pairLeast<false>(a, b, bound);
+}
+
+/// @brief Walks the colour pairs in the order r0, r1, g0, g1, b0, b1 (each ascending, colour 0
+/// below colour 1) and keeps the first pair whose error is below the running bound v. Beside the
+/// R and RG tests of each pair it skips, exactly, what cannot come below v: the R row of a red
+/// bounds the RG rows of that red, and an RG row the RGB rows of that prefix, so a pair of one
+/// finer and one coarser row bounds every pair that refines the coarser one.
+void searchPairsH(HSearchWork& w, unsigned int& v, unsigned int& result, int& best0, int& best1)
+{
+    for (int r0 = 0; r0 < 16; ++r0)
+        for (int r1 = r0; r1 < 16; ++r1) {
+            const uint32_t* R0 = w.r + r0 * kRowEntries;
+            const uint32_t* R1 = w.r + r1 * kRowEntries;
+            if (!(pairLeastH(R0, R1, v) < v)) continue;
+            // Filled when first needed: whether each green of colour 1 may still pair below v.
+            bool green1[16];
+            bool greenFilled = false;
+            for (int g0 = 0; g0 < 16; ++g0) {
+                const int rg0 = (r0 << 4) | g0;
+                const uint32_t* RG0 = w.rg + rg0 * kRowEntries;
+                if (!(pairLeastH(RG0, R1, v) < v)) continue;
+                if (!greenFilled) {
+                    for (int g1 = 0; g1 < 16; ++g1)
+                        green1[g1] = pairLeastH(R0, w.rg + ((r1 << 4) | g1) * kRowEntries, v) < v;
+                    greenFilled = true;
+                }
+                for (int g1 = r0 == r1 ? g0 : 0; g1 < 16; ++g1) {
+                    if (!green1[g1]) continue;
+                    const int rg1 = (r1 << 4) | g1;
+                    const uint32_t* RG1 = w.rg + rg1 * kRowEntries;
+                    if (!(pairLeastH(RG0, RG1, v) < v)) continue;
+                    if (!w.built[rg0]) buildGroupH(w, rg0);
+                    if (!w.built[rg1]) buildGroupH(w, rg1);
+                    bool blue1[16];
+                    bool blueFilled = false;
+                    for (int b0 = 0; b0 < 16; ++b0) {
+                        const int c0 = (rg0 << 4) | b0;
+                        const uint32_t* C0 = w.rgb + c0 * kRowEntries;
+                        if (!(pairLeastH(C0, RG1, v) < v)) continue;
+                        if (!blueFilled) {
+                            for (int b1 = 0; b1 < 16; ++b1)
+                                blue1[b1] = pairLeastH(RG0, w.rgb + ((rg1 << 4) | b1) * kRowEntries, v) < v;
+                            blueFilled = true;
+                        }
+                        for (int b1 = rg0 == rg1 ? b0 + 1 : 0; b1 < 16; ++b1) {
+                            if (!blue1[b1]) continue;
+                            const int c1 = (rg1 << 4) | b1;
+                            const unsigned int e = pairLeastH(C0, w.rgb + c1 * kRowEntries, v);
+                            if (e < v) {
+                                v = e;
+                                result = e;
+                                best0 = c0;
+                                best1 = c1;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+}
+
 /// @brief Shared body of both H searches.
 template <bool Perceptual>
 unsigned int searchH(const uint8_t* img, int width, int startx, int starty, unsigned int& w1,
                      unsigned int& w2, unsigned int callerBound)
 {
     const unsigned int* weights = Perceptual ? kPercepW : kPlainW;
-    unsigned int* rgb = static_cast<unsigned int*>(std::malloc(4096 * 128 * sizeof(unsigned int)));
-    if (rgb == nullptr) std::fputs("Out of memory allocating \n", stderr);
-    unsigned int* rg = static_cast<unsigned int*>(std::malloc(256 * 128 * sizeof(unsigned int)));
-    if (rg == nullptr) std::fputs("Out of memory allocating \n", stderr);
-    unsigned int* r = static_cast<unsigned int*>(std::malloc(16 * 128 * sizeof(unsigned int)));
-    if (r == nullptr) std::fputs("Out of memory allocating \n", stderr);
-
     unsigned int s1 = 0, s2 = 0;
     unsigned int result;
     if (Perceptual)
@@ -101,50 +240,30 @@ unsigned int searchH(const uint8_t* img, int width, int startx, int starty, unsi
     int best1 = static_cast<int>((s1 >> 2) & 0xFFFu);
     unsigned int v = result < callerBound ? result : callerBound;
 
-    // Without every table the starting pair is finished with its own error.
-    if (rgb != nullptr && rg != nullptr && r != nullptr) {
-        uint8_t block[64];
-        copyBlockRecords(img, width, startx, starty, block, true);
-        for (int code = 0; code < 4096; ++code) {
-            const uint8_t colour[3] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>((code >> 4) & 15),
-                                       static_cast<uint8_t>(code & 15)};
-            fillBlockRow(block, colour, weights, rgb + code * 128);
-        }
-        for (int code = 0; code < 4096; code += 16) {
-            const uint8_t colour[3] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>((code >> 4) & 15), 0};
-            fillImageRow<2>(img, width, startx, starty, colour, weights, rg + (code >> 4) * 128);
-        }
-        for (int code = 0; code < 4096; code += 256) {
-            const uint8_t colour[3] = {static_cast<uint8_t>(code >> 8), 0, 0};
-            fillImageRow<1>(img, width, startx, starty, colour, weights, r + (code >> 8) * 128);
-        }
-
-        for (int r0 = 0; r0 < 16; ++r0)
-            for (int r1 = r0; r1 < 16; ++r1) {
-                if (!(pairErrorH(r + r0 * 128, r + r1 * 128, v, true) < v)) continue;
-                for (int g0 = 0; g0 < 16; ++g0)
-                    for (int g1 = 0; g1 < 16; ++g1) {
-                        const int rg0 = (r0 << 8) | (g0 << 4), rg1 = (r1 << 8) | (g1 << 4);
-                        if (rg0 > rg1) continue;
-                        if (!(pairErrorH(rg + (rg0 >> 4) * 128, rg + (rg1 >> 4) * 128, v, true) < v)) continue;
-                        for (int b0 = 0; b0 < 16; ++b0)
-                            for (int b1 = 0; b1 < 16; ++b1) {
-                                const int c0 = rg0 | b0, c1 = rg1 | b1;
-                                if (c0 >= c1) continue;
-                                const unsigned int e = pairErrorH(rgb + c0 * 128, rgb + c1 * 128, v, false);
-                                if (e < v) {
-                                    v = e;
-                                    result = e;
-                                    best0 = c0;
-                                    best1 = c1;
-                                }
-                            }
-                    }
+    // Nothing is below a bound of 0; without the work space the starting pair is finished with
+    // its own error.
+    if (v > 0) {
+        HSearchWork* w = static_cast<HSearchWork*>(std::malloc(sizeof(HSearchWork)));
+        if (w == nullptr) {
+            std::fputs("Out of memory allocating \n", stderr);
+        } else {
+            uint8_t block[64];
+            copyBlockRecords(img, width, startx, starty, block, true);
+            outliersFirst(block);
+            w->channel.fill(block, weights);
+            for (int r = 0; r < 16; ++r) {
+                const int c[2] = {17 * r, 0};
+                buildPrefixRowH<1>(w->channel, c, w->r + r * kRowEntries);
+                for (int g = 0; g < 16; ++g) {
+                    const int cg[2] = {17 * r, 17 * g};
+                    buildPrefixRowH<2>(w->channel, cg, w->rg + ((r << 4) | g) * kRowEntries);
+                }
             }
+            for (bool& b : w->built) b = false;
+            searchPairsH(*w, v, result, best0, best1);
+            std::free(w);
+        }
     }
-    std::free(rgb);
-    std::free(rg);
-    std::free(r);
 
     uint8_t colours[2][3] = {{static_cast<uint8_t>(best0 >> 8), static_cast<uint8_t>((best0 >> 4) & 15),
                               static_cast<uint8_t>(best0 & 15)},

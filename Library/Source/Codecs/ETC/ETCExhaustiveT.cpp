@@ -5,6 +5,7 @@
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
+#include "Library/Source/Codecs/ETC/ETCSearchLanes.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -94,6 +95,150 @@ inline unsigned int stageError(const int* pair, const unsigned int* dist, const 
     return pairErrorT(dist + (pair[0] >> k) * 128, single + (pair[1] >> k) * 16, bound);
 }
 
+// The search itself works on private tables of the same entries. Distance-colour rows are
+// pixel-major: entry p * 8 + d holds pixel p (in the order of outliersFirst) at distance index d,
+// so that the eight distances of one pixel are two lanes of four and the running sums of all
+// distances grow pixel by pixel; single-colour rows hold one entry per pixel. The RGB rows are
+// built from per-block channel-error tables, sixteen colours of one red-green prefix at a time,
+// when a red-green pair first needs them.
+
+/// Work space of one T search.
+struct TSearchWork {
+    ChannelErrorTables channel;
+    uint32_t dR[16 * kRowEntries];
+    uint32_t dRG[256 * kRowEntries];
+    uint32_t dRGB[4096 * kRowEntries];
+    uint32_t sR[16 * 16];
+    uint32_t sRG[256 * 16];
+    uint32_t sRGB[4096 * 16];
+    bool dBuilt[256];
+    bool sBuilt[256];
+};
+
+/// @brief Sum over the first Channels channels of the channel-error rows of values v[k], for
+/// pixel group g.
+template <int Channels>
+inline lanes::V4 colourError(const ChannelErrorTables& t, const int v[3], int g)
+{
+    lanes::V4 e = lanes::load(t.e[0][v[0]] + 4 * g);
+    for (int k = 1; k < Channels; ++k) e = lanes::add(e, lanes::load(t.e[k][v[k]] + 4 * g));
+    return e;
+}
+
+/// @brief Builds the pixel-major distance-colour row of widened components c over the first
+/// Channels channels, and the single-colour row of the same components when single is not null.
+template <int Channels>
+void buildRowsT(const ChannelErrorTables& t, const int c[3], uint32_t* row, uint32_t* single)
+{
+    lanes::V4 mid[4];
+    for (int g = 0; g < 4; ++g) mid[g] = colourError<Channels>(t, c, g);
+    if (single != nullptr)
+        for (int g = 0; g < 4; ++g) lanes::store(single + 4 * g, mid[g]);
+    for (int half = 0; half < 2; ++half) {
+        lanes::V4 m[4][4];
+        for (int dd = 0; dd < 4; ++dd) {
+            const int dist = table58H[half * 4 + dd];
+            int low[3], high[3];
+            for (int k = 0; k < 3; ++k) {
+                low[k] = c[k] - dist < 0 ? 0 : c[k] - dist;
+                high[k] = c[k] + dist > 255 ? 255 : c[k] + dist;
+            }
+            for (int g = 0; g < 4; ++g)
+                m[dd][g] = lanes::min(lanes::min(colourError<Channels>(t, low, g), mid[g]),
+                                      colourError<Channels>(t, high, g));
+        }
+        storePixelMajor(m, row, half * 4);
+    }
+}
+
+/// @brief Builds the RGB distance-colour rows of the sixteen codes with red-green prefix
+/// rgIndex (code >> 4).
+void buildDistanceGroupT(TSearchWork& w, int rgIndex)
+{
+    for (int b = 0; b < 16; ++b) {
+        const int code = (rgIndex << 4) | b;
+        const int c[3] = {17 * (rgIndex >> 4), 17 * (rgIndex & 15), 17 * b};
+        buildRowsT<3>(w.channel, c, w.dRGB + code * kRowEntries, nullptr);
+    }
+    w.dBuilt[rgIndex] = true;
+}
+
+/// @brief Builds the RGB single-colour rows of the sixteen codes with red-green prefix rgIndex.
+void buildSingleGroupT(TSearchWork& w, int rgIndex)
+{
+    for (int b = 0; b < 16; ++b) {
+        const int c[3] = {17 * (rgIndex >> 4), 17 * (rgIndex & 15), 17 * b};
+        for (int g = 0; g < 4; ++g)
+            lanes::store(w.sRGB + ((rgIndex << 4) | b) * 16 + 4 * g, colourError<3>(w.channel, c, g));
+    }
+    w.sBuilt[rgIndex] = true;
+}
+
+/// @brief Bounded T pair error of a pixel-major distance-colour row and a single-colour row (see
+/// pairLeast).
+inline uint32_t pairLeastT(const uint32_t* dist, const uint32_t* single, uint32_t bound)
+{
+    return pairLeast<true>(dist, single, bound);
+}
+
+/// @brief Walks the pairs in the order A red, B red, A green, B green, A blue, B blue (each
+/// ascending) and keeps the first pair whose error is below the running bound v. Beside the R
+/// and RG tests of each pair it skips, exactly, what cannot come below v: the R rows of a red
+/// bound the RG rows of that red, and the RG rows the RGB rows of that prefix, so a pair of one
+/// finer and one coarser row bounds every pair that refines the coarser one.
+void searchPairsT(TSearchWork& w, unsigned int& v, unsigned int& result, int& A, int& B)
+{
+    for (int ar = 0; ar < 16; ++ar)
+        for (int br = 0; br < 16; ++br) {
+            const uint32_t* DR = w.dR + ar * kRowEntries;
+            const uint32_t* SR = w.sR + br * 16;
+            if (!(pairLeastT(DR, SR, v) < v)) continue;
+            // Filled when first needed: whether each B green may still pair below v.
+            bool greenB[16];
+            bool greenFilled = false;
+            for (int ag = 0; ag < 16; ++ag) {
+                const int argIndex = (ar << 4) | ag;
+                const uint32_t* DRG = w.dRG + argIndex * kRowEntries;
+                if (!(pairLeastT(DRG, SR, v) < v)) continue;
+                if (!greenFilled) {
+                    for (int bg = 0; bg < 16; ++bg) greenB[bg] = pairLeastT(DR, w.sRG + ((br << 4) | bg) * 16, v) < v;
+                    greenFilled = true;
+                }
+                for (int bg = 0; bg < 16; ++bg) {
+                    if (!greenB[bg]) continue;
+                    const int brgIndex = (br << 4) | bg;
+                    const uint32_t* SRG = w.sRG + brgIndex * 16;
+                    if (!(pairLeastT(DRG, SRG, v) < v)) continue;
+                    if (!w.dBuilt[argIndex]) buildDistanceGroupT(w, argIndex);
+                    if (!w.sBuilt[brgIndex]) buildSingleGroupT(w, brgIndex);
+                    bool blueB[16];
+                    bool blueFilled = false;
+                    for (int ab = 0; ab < 16; ++ab) {
+                        const int a = (argIndex << 4) | ab;
+                        const uint32_t* DA = w.dRGB + a * kRowEntries;
+                        if (!(pairLeastT(DA, SRG, v) < v)) continue;
+                        if (!blueFilled) {
+                            for (int bb = 0; bb < 16; ++bb)
+                                blueB[bb] = pairLeastT(DRG, w.sRGB + ((brgIndex << 4) | bb) * 16, v) < v;
+                            blueFilled = true;
+                        }
+                        for (int bb = 0; bb < 16; ++bb) {
+                            if (!blueB[bb]) continue;
+                            const int b = (brgIndex << 4) | bb;
+                            const unsigned int e = pairLeastT(DA, w.sRGB + b * 16, v);
+                            if (e < v) {
+                                v = e;
+                                result = e;
+                                A = a;
+                                B = b;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+}
+
 /// @brief Shared body of both T searches.
 template <bool Perceptual>
 unsigned int searchT(const uint8_t* img, int width, int startx, int starty, unsigned int& w1,
@@ -117,57 +262,31 @@ unsigned int searchT(const uint8_t* img, int width, int startx, int starty, unsi
     int A = (colours[1][0] << 8) | (colours[1][1] << 4) | colours[1][2];
     unsigned int bound = result < callerBound ? result : callerBound;
 
-    uint8_t block[64];
-    copyBlockRecords(img, width, startx, starty, block, true);
-
-    static const size_t kSizes[6] = {524288, 65536, 32768, 4096, 2048, 256};
-    unsigned int* tables[6];
-    bool allocated = true;
-    for (int i = 0; i < 6; ++i) {
-        tables[i] = static_cast<unsigned int*>(std::malloc(kSizes[i] * sizeof(unsigned int)));
-        if (tables[i] == nullptr) {
+    // Nothing is below a bound of 0; without the work space the starting pair is finished with
+    // its own error.
+    if (bound > 0) {
+        TSearchWork* work = static_cast<TSearchWork*>(std::malloc(sizeof(TSearchWork)));
+        if (work == nullptr) {
             std::fputs("Out of memory allocating \n", stderr);
-            allocated = false;
+        } else {
+            uint8_t block[64];
+            copyBlockRecords(img, width, startx, starty, block, true);
+            outliersFirst(block);
+            work->channel.fill(block, w);
+            for (int r = 0; r < 16; ++r) {
+                const int c[3] = {17 * r, 0, 0};
+                buildRowsT<1>(work->channel, c, work->dR + r * kRowEntries, work->sR + r * 16);
+                for (int g = 0; g < 16; ++g) {
+                    const int cg[3] = {17 * r, 17 * g, 0};
+                    const int index = (r << 4) | g;
+                    buildRowsT<2>(work->channel, cg, work->dRG + index * kRowEntries, work->sRG + index * 16);
+                }
+            }
+            for (int i = 0; i < 256; ++i) work->dBuilt[i] = work->sBuilt[i] = false;
+            searchPairsT(*work, bound, result, A, B);
+            std::free(work);
         }
     }
-    // Without every table the starting pair is finished with its own error.
-    if (allocated) {
-        unsigned int* dRGB = tables[0];
-        unsigned int* sRGB = tables[1];
-        unsigned int* dRG = tables[2];
-        unsigned int* sRG = tables[3];
-        unsigned int* dR = tables[4];
-        unsigned int* sR = tables[5];
-        for (int code = 0; code < 4096; ++code) fillDistanceRow<3>(block, code, w, dRGB + code * 128);
-        for (int code = 0; code < 4096; ++code) fillSingleRow<3>(block, code, w, sRGB + code * 16);
-        for (int code = 0; code < 4096; code += 16) fillDistanceRow<2>(block, code, w, dRG + (code >> 4) * 128);
-        for (int code = 0; code < 4096; code += 16) fillSingleRow<2>(block, code, w, sRG + (code >> 4) * 16);
-        for (int code = 0; code < 4096; code += 256) fillDistanceRow<1>(block, code, w, dR + (code >> 8) * 128);
-        for (int code = 0; code < 4096; code += 256) fillSingleRow<1>(block, code, w, sR + (code >> 8) * 16);
-
-        for (int ar = 0; ar < 16; ++ar)
-            for (int br = 0; br < 16; ++br) {
-                const int pr[2] = {ar << 8, br << 8};
-                if (!(stageError(pr, dR, sR, bound, 8) < bound)) continue;
-                for (int ag = 0; ag < 16; ++ag)
-                    for (int bg = 0; bg < 16; ++bg) {
-                        const int prg[2] = {pr[0] | (ag << 4), pr[1] | (bg << 4)};
-                        if (!(stageError(prg, dRG, sRG, bound, 4) < bound)) continue;
-                        for (int ab = 0; ab < 16; ++ab)
-                            for (int bb = 0; bb < 16; ++bb) {
-                                const int p[2] = {prg[0] | ab, prg[1] | bb};
-                                const unsigned int e = stageError(p, dRGB, sRGB, bound, 0);
-                                if (e < bound) {
-                                    bound = e;
-                                    result = e;
-                                    A = p[0];
-                                    B = p[1];
-                                }
-                            }
-                    }
-            }
-    }
-    for (int i = 0; i < 6; ++i) std::free(tables[i]);
 
     const uint8_t finalColours[2][3] = {
         {static_cast<uint8_t>(B >> 8), static_cast<uint8_t>((B >> 4) & 15), static_cast<uint8_t>(B & 15)},

@@ -150,11 +150,6 @@ int differentialSum(unsigned int block_part1, int channel);
 /// @brief The mode of a block by the ETC2 test (diff bit, then red, green, blue sums); with
 /// alwaysDifferential the diff bit is ignored (punch-through blocks have no individual mode).
 EEtcMode etcModeOf(unsigned int block_part1, bool alwaysDifferential);
-/// @brief Decodes the individual/differential layout; with punchThrough the block is always
-/// differential and, when its opaque flag is clear, index 2 is transparent and indices 0 and 2
-/// take modifier 0. Alpha (255 or 0) is written only when alphaimg is not null.
-void decodeDiffFlipBlock(unsigned int block_part1, unsigned int block_part2, uint8_t* img,
-                         uint8_t* alphaimg, int width, int startx, int starty, bool punchThrough);
 
 // ---------------------------------------------------------------------------------------------
 // ETC2 RGB with punch-through alpha (ETCDecodePunchThrough.cpp). Alpha images hold one byte per

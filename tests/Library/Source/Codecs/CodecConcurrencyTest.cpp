@@ -49,20 +49,14 @@ Job etcJob(uint32_t format, bool isSigned, int quality, TestImage image, uint32_
                 if (format == 6 || format == 22) {
                     source = brindletest::dropAlpha(rgba);
                 } else if (format == 25 || format == 26) {
-                    const size_t channels = format == 26 ? 2 : 1;
-                    std::vector<uint16_t> samples(size_t(w) * h * channels);
-                    for (size_t i = 0; i < samples.size(); ++i)
-                        samples[i] = static_cast<uint16_t>(rgba[4 * (i / channels) + i % channels] * 257u);
-                    source.resize(samples.size() * 2);
-                    std::memcpy(source.data(), samples.data(), source.size());
+                    source = brindletest::eacSamples(rgba, format == 26, isSigned);
                 } else {
                     source = rgba;
                 }
-                Bytes encoded(qeltexture::ETCCompress(source.data(), nullptr, w, h, quality, format, isSigned));
-                if (encoded.empty() ||
-                    qeltexture::ETCCompress(source.data(), encoded.data(), w, h, quality, format, isSigned) !=
-                        encoded.size())
-                    return Bytes();
+                Bytes encoded = brindletest::encodeWith([&](void* dst) {
+                    return qeltexture::ETCCompress(source.data(), dst, w, h, quality, format, isSigned);
+                });
+                if (encoded.empty()) return Bytes();
                 Bytes decoded(source.size());
                 if (qeltexture::ETCDecompress(encoded.data(), encoded.size(), decoded.data(), w, h, format, isSigned) !=
                     decoded.size())
@@ -79,11 +73,10 @@ Job qeltcJob(uint32_t version, bool b2bpp, uint32_t quality, TestImage image, ui
                              " quality " + std::to_string(quality) + " " + brindletest::testImageName(image);
     return {name, [=]() {
                 const Bytes rgba = brindletest::makeTestImageRGBA(image, w, h);
-                Bytes encoded(qeltexture::QELTCCompress(rgba.data(), nullptr, w, h, true, b2bpp, version, quality));
-                if (encoded.empty() ||
-                    qeltexture::QELTCCompress(rgba.data(), encoded.data(), w, h, true, b2bpp, version, quality) !=
-                        encoded.size())
-                    return Bytes();
+                Bytes encoded = brindletest::encodeWith([&](void* dst) {
+                    return qeltexture::QELTCCompress(rgba.data(), dst, w, h, true, b2bpp, version, quality);
+                });
+                if (encoded.empty()) return Bytes();
                 Bytes decoded(rgba.size());
                 if (qeltexture::QELTCDecompress(encoded.data(), decoded.data(), w, h, b2bpp, version) != decoded.size())
                     return Bytes();

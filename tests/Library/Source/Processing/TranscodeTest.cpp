@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Library/Source/Codecs/ASTC.h"
+#include "Library/Source/Codecs/ETC/ETC.h"
 #include "Library/Source/Processing/Transcode.h"
 #include "Library/Source/Texture/PixelEncoder.h"
 #include "Library/Source/Texture/Texture.h"
@@ -156,6 +157,48 @@ TEST(Transcode, ByteLayoutsToRGBA8MatchThePerTexelConversionForEveryCode)
     }
 }
 
+TEST(Transcode, ShortLayoutsToRGBA8MatchThePerTexelConversionForEveryCode)
+{
+    // Every 16-bit code of every channel, unsigned and signed normalised (the EAC intermediates and
+    // more), in a texture large enough for the conversion by tables, against the pixel encoders
+    // run texel by texel; a small texture is converted texel by texel and must agree too.
+    const PixelType layouts[] = {PixelType('r', 0, 0, 0, 16, 0, 0, 0), PixelType('r', 'g', 0, 0, 16, 16, 0, 0),
+                                 PixelType('a', 'b', 'g', 'r', 16, 16, 16, 16), PixelType('l', 0, 0, 0, 16, 0, 0, 0)};
+    for (const PixelType& layout : layouts) {
+        for (EQELTVariableType type : {eQELTVarTypeUnsignedShortNorm, eQELTVarTypeSignedShortNorm}) {
+            for (uint32_t width : {512u, 3u}) {
+                const uint32_t height = width == 3 ? 1 : 512;
+                const uint32_t channels = (layout.getChannelBits(0) + layout.getChannelBits(1) +
+                                           layout.getChannelBits(2) + layout.getChannelBits(3)) / 16;
+                const uint32_t texels = width * height;
+                std::vector<unsigned char> data(size_t(texels) * channels * 2);
+                for (uint32_t t = 0; t < texels; ++t)
+                    for (uint32_t c = 0; c < channels; ++c) {
+                        // Texel t holds code t in its first channel, other codes in the others.
+                        const uint16_t code = static_cast<uint16_t>(t * (2 * c + 1) + 7919 * c);
+                        std::memcpy(&data[(size_t(t) * channels + c) * 2], &code, 2);
+                    }
+                CQELTexture source = makeTexture(layout.PixelTypeID, width, height, data, eQELTCSpacelRGB, 1, type);
+                CQELTexture destination(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, height, width));
+                CPixelEncoder in(layout, type);
+                CPixelEncoder out(QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm);
+                EXPECT_EQ(TranscodeTrivial(source, destination, in, out, eQELTCSpacelRGB, eQELTCSpacelRGB),
+                          4u * texels);
+                CPixelEncoder refIn(layout, type);
+                CPixelEncoder refOut(QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm);
+                const std::vector<unsigned char> got = allBytes(destination);
+                for (uint32_t t = 0; t < texels; ++t) {
+                    refIn.OverwriteColourData(&data[size_t(t) * channels * 2]);
+                    refOut.EncodeFrom(refIn);
+                    refOut.ConvertToColourSpace(eQELTCSpacelRGB, eQELTCSpacelRGB);
+                    ASSERT_EQ(std::memcmp(&got[size_t(t) * 4], refOut.GetColourData(), 4), 0)
+                        << std::hex << layout.PixelTypeID << std::dec << " type " << type << " texel " << t;
+                }
+            }
+        }
+    }
+}
+
 TEST(Transcode, RefusesEmptyTexturesAndTheNoFormatTarget)
 {
     CQELTexture empty;
@@ -193,6 +236,41 @@ TEST(Transcode, DecodesCompressedSourcesToRGBA8)
         EXPECT_EQ(texture.getPixelType(), QELStandard8PixelType) << c.name;
         EXPECT_EQ(texture.getChannelType(), eQELTVarTypeUnsignedByteNorm) << c.name;
         EXPECT_EQ(allBytes(texture), c.rgba) << c.name;
+    }
+}
+
+TEST(Transcode, ETCRGBToRGBA8IsItsRGB8DecodingWithOpaqueAlpha)
+{
+    // ETC1 and ETC2 RGB decode straight into RGBA8 on the way to it: every level, small levels and
+    // odd sizes included, holds its RGB8 decoding with alpha 255, in either colour space kept; an
+    // sRGB texture converted to linear takes the plain way through RGB8.
+    for (uint64_t format : {uint64_t(eQELTPF_ETC1), uint64_t(eQELTPF_ETC2_RGB)}) {
+        for (EQELTColourSpace space : {eQELTCSpacelRGB, eQELTCSpacesRGB}) {
+            CQELTextureHeader header(format, 7, 13, 1, 4, 1, 1, space, eQELTVarTypeUnsignedByteNorm, false);
+            std::vector<unsigned char> blocks(header.getDataSize(-1));
+            uint32_t state = 99u + static_cast<uint32_t>(format);
+            for (unsigned char& b : blocks) {
+                state = state * 1664525u + 1013904223u;
+                b = static_cast<unsigned char>(state >> 24);
+            }
+            const CQELTexture compressed(header, blocks.data());
+            CQELTexture texture(compressed);
+            ASSERT_TRUE(Transcode(texture, QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm, space,
+                                  eCompressorQualityNormal, false));
+            ASSERT_EQ(texture.getPixelType(), QELStandard8PixelType);
+            for (uint32_t level = 0; level < 4; ++level) {
+                const uint32_t w = compressed.getWidth(level), h = compressed.getHeight(level);
+                std::vector<unsigned char> rgb(size_t(w) * h * 3);
+                ASSERT_EQ(ETCDecompress(compressed.getDataPtr(level), compressed.getDataSize(level), rgb.data(), w, h,
+                                        static_cast<uint32_t>(format), false),
+                          rgb.size());
+                const unsigned char* rgba = texture.getDataPtr(level);
+                for (size_t t = 0; t < size_t(w) * h; ++t)
+                    ASSERT_TRUE(rgba[4 * t] == rgb[3 * t] && rgba[4 * t + 1] == rgb[3 * t + 1] &&
+                                rgba[4 * t + 2] == rgb[3 * t + 2] && rgba[4 * t + 3] == 255)
+                        << "format " << format << " level " << level << " texel " << t;
+            }
+        }
     }
 }
 

@@ -207,7 +207,8 @@ TEST(TextureHeader, CopiesAreDeep)
     CQELTextureHeader copy(original);
     CQELTextureHeader assigned;
     assigned = original;
-    assigned = assigned;
+    CQELTextureHeader& itself = assigned;
+    assigned = itself;
     original.addMetaData(blockOf(0x1234, 1, 4, 0x66));
     original.setOrientation(eQELTOrientLeft);
     for (const CQELTextureHeader* h : {&copy, &assigned}) {
@@ -220,7 +221,8 @@ TEST(TextureHeader, CopiesAreDeep)
     MetaDataBlock other(block);
     block.Data[0] = 9;
     EXPECT_EQ(7, other.Data[0]);
-    other = other;
+    MetaDataBlock& sameBlock = other;
+    other = sameBlock;
     EXPECT_EQ(7, other.Data[0]);
 }
 

@@ -93,7 +93,8 @@ TEST(Texture, ConstructionCopyAndAssignmentAreDeep)
     CQELTexture copy(texture);
     CQELTexture assigned;
     assigned = texture;
-    assigned = assigned;
+    CQELTexture& itself = assigned;
+    assigned = itself;
     texture.getDataPtr()[0] = 99;
     texture.setOrientation(eQELTOrientLeft);
     for (const CQELTexture* t : {&copy, &assigned}) {

@@ -180,14 +180,13 @@ float ImprovePartition(const ProjectedEntry* e, uint32_t count, float* low, floa
         }
         bounds[4] = count;
         double err = 0.0;
-        double sw = 0.0, swf = 0.0, swf2 = 0.0, swp = 0.0, swfp = 0.0;
+        double swf = 0.0, swf2 = 0.0, swp = 0.0, swfp = 0.0;
         for (int r = 0; r < 4; ++r) {
             const RunSums s = SumsOf(e, bounds[r], bounds[r + 1]);
             const double lv = levels[r];
             double part = s.wp2 - 2.0 * lv * s.wp + lv * lv * s.w;
             if (part < 0.0) part = 0.0;
             err += part;
-            sw += s.w;
             swf += s.w * kFractions[r];
             swf2 += s.w * kFractions[r] * kFractions[r];
             swp += s.wp;

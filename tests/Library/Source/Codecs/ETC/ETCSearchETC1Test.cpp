@@ -4,6 +4,7 @@
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
+#include "tests/Library/Source/Codecs/ETC/ETCSearchReference.h"
 #include "tests/Library/Source/Codecs/ETC/ETCTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +203,29 @@ TEST(ETCSearchETC1, ErrorMeasuresAndFlatCombinedBlock)
     compressBlockDiffFlipCombinedPerceptual(flat, 4, 0, 0, w1, w2);
     EXPECT_EQ(w1 & 3u, 2u) << "differential, not flipped";
     EXPECT_EQ(w1 & 0x07070700u, 0u) << "zero deltas";
+}
+
+TEST(ETCSearchETC1, PrunedSearchesMatchTheirReferenceForms)
+{
+    // Bounds: none and random ones, often below the seed error, where the plain differential
+    // search still accepts blocks between the bound and the seed error.
+    const etcref::SearchAndReference searches[] = {
+        {"individual", compressBlockIndividualExhaustive, compressBlockIndividualExhaustivePerceptual,
+         etcref::searchIndividual},
+        {"differential", compressBlockDifferentialExhaustive, compressBlockDifferentialExhaustivePerceptual,
+         etcref::searchDifferential}};
+    etctest::TestRng rng{0xE7C1E7C1ull};
+    for (int round = 0; round < 3; ++round)
+        for (etcref::BlockKind kind : etcref::kAllKinds) {
+            uint8_t rgb[48];
+            etcref::kindBlock(kind, rng, rgb);
+            for (bool perceptual : {false, true}) {
+                const unsigned int bounds[3] = {perceptual ? 1040400000u : 3121200u,
+                                                rng.next() % (perceptual ? 30000000u : 60000u),
+                                                rng.next() % (perceptual ? 3000000u : 6000u)};
+                for (unsigned int bound : bounds)
+                    for (const etcref::SearchAndReference& s : searches)
+                        etcref::expectSameAsReference(s, rgb, perceptual, bound, kind);
+            }
+        }
 }

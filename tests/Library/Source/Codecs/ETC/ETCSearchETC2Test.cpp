@@ -3,6 +3,7 @@
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
+#include "tests/Library/Source/Codecs/ETC/ETCSearchReference.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ unsigned int plainError(const uint8_t* a, const uint8_t* b)
     for (int i = 0; i < 48; ++i) e += static_cast<unsigned int>((a[i] - b[i]) * (a[i] - b[i]));
     return e;
 }
+
 } // namespace
 
 TEST(ETCSearchETC2, HModeGreyBlocks)
@@ -210,4 +212,59 @@ TEST(ETCSearchETC2, TablesAgreeWithDirectModeErrors)
     EXPECT_EQ(tS[0], 65025u);
     precalcError59T_col1_RGBpercep1000(redRecords, 0, tS);
     EXPECT_EQ(tS[0], 19442475u);
+}
+
+TEST(ETCSearchETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
+{
+    // Bounds: none, a random one (mostly below the starting error), 0, one per block in turn.
+    const etcref::SearchAndReference searches[] = {
+        {"H", compressBlockTHUMB58HExhaustive, compressBlockTHUMB58HExhaustivePerceptual, etcref::searchH},
+        {"T", compressBlockTHUMB59TExhaustive, compressBlockTHUMB59TExhaustivePerceptual, etcref::searchT}};
+    etctest::TestRng rng{0x5EED5EEDull};
+    for (int round = 0; round < 2; ++round)
+        for (etcref::BlockKind kind : etcref::kAllKinds) {
+            uint8_t rgb[48];
+            etcref::kindBlock(kind, rng, rgb);
+            for (bool perceptual : {false, true}) {
+                const unsigned int bounds[3] = {perceptual ? 1040400000u : 3121200u,
+                                                rng.next() % (perceptual ? 20000000u : 40000u), 0u};
+                const unsigned int bound = bounds[(round + static_cast<int>(kind)) % 3];
+                for (const etcref::SearchAndReference& s : searches)
+                    etcref::expectSameAsReference(s, rgb, perceptual, bound, kind);
+            }
+        }
+}
+
+TEST(ETCSearchETC2, PrunedPlanarSearchMatchesItsReferenceForm)
+{
+    // Bounds as the selections pass them (the least-squares fit's channel errors and a total at
+    // or below their sum), tighter ones under which no candidate reaches the bound, and 0.
+    etctest::TestRng rng{0x9A4A9A4Aull};
+    for (int round = 0; round < 2; ++round)
+        for (etcref::BlockKind kind : etcref::kAllKinds) {
+            uint8_t rgb[48], dec[48];
+            etcref::kindBlock(kind, rng, rgb);
+            unsigned int l1 = 0, l2 = 0, eR = 0, eG = 0, eB = 0;
+            compressBlockPlanar57(rgb, 4, 0, 0, l1, l2);
+            decompressBlockPlanar57errorPerComponent(l1, l2, dec, 4, 0, 0, rgb, eR, eG, eB);
+            for (int perceptual = 0; perceptual < 2; ++perceptual) {
+                const unsigned int w[3] = {perceptual ? 299u : 1u, perceptual ? 587u : 1u, perceptual ? 114u : 1u};
+                const unsigned int cb[3] = {w[0] * eR, w[1] * eG, w[2] * eB};
+                const unsigned int total = cb[0] + cb[1] + cb[2];
+                const unsigned int cases[4][4] = {{total, cb[0], cb[1], cb[2]},
+                                                  {rng.next() % (total + 1), cb[0], cb[1], cb[2]},
+                                                  {total / 3, cb[0] / 4, cb[1] / 5, cb[2] / 2},
+                                                  {0u, 0u, 0u, 0u}};
+                for (const auto& c : cases) {
+                    unsigned int w1 = 1, w2 = 1, r1 = 2, r2 = 2;
+                    if (perceptual)
+                        compressBlockPlanar57ExhaustivePerceptual(rgb, 4, 0, 0, w1, w2, c[0], c[1], c[2], c[3]);
+                    else
+                        compressBlockPlanar57Exhaustive(rgb, 4, 0, 0, w1, w2, c[0], c[1], c[2], c[3]);
+                    etcref::searchPlanar(rgb, 4, 0, 0, perceptual != 0, r1, r2, c[0], c + 1);
+                    EXPECT_EQ(w1, r1) << "kind " << static_cast<int>(kind) << " bound " << c[0];
+                    EXPECT_EQ(w2, r2) << "kind " << static_cast<int>(kind) << " bound " << c[0];
+                }
+            }
+        }
 }

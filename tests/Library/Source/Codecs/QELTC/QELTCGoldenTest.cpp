@@ -35,8 +35,8 @@ struct Case {
 };
 
 // Version 1 needs whole blocks in power-of-two counts; version 2 pads odd sizes. The optimising
-// compressor's higher levels take up to a second a block in Release: their rows stay at one to
-// four blocks, and the larger images that its refinement steps need to show run at levels 0 and 1.
+// compressor's higher levels take up to seconds a block in Release: their rows stay at one to four
+// blocks, and the larger images that its refinement steps need to show run at levels 0 and 1.
 const Case kCases[] = {
     // version 1, 4 bpp, block compressors
     {0, false, 0, kPhoto, 64, 64, 0x8d2def34ce706e0cull},
@@ -179,12 +179,12 @@ const Case kCases[] = {
     {1, true, 8, kFlat, 8, 4, 0x8995a061542bd760ull},
 };
 
-/// @brief The row as it would be written in the table, with the given hash.
+/// @brief The row as it is written in the table, with the given hash.
 std::string rowText(const Case& c, uint64_t hash)
 {
     return "{" + std::to_string(c.version) + ", " + (c.b2bpp ? "true" : "false") + ", " +
            std::to_string(c.quality) + ", k" + brindletest::testImageName(c.image) + ", " +
-           std::to_string(c.width) + ", " + std::to_string(c.height) + ", " + brindletest::hex64(hash) + "}";
+           std::to_string(c.width) + ", " + std::to_string(c.height) + ", " + brindletest::hex64(hash) + "ull},";
 }
 
 /// One section of the table: a version and rate, with the block compressors (qualities 0 and 1)
@@ -212,14 +212,11 @@ TEST_P(QELTCGoldenTest, EncodesFixedImagesToRecordedBytes)
         qualitySeen[c.quality] = true;
         const Bytes source = brindletest::makeTestImageRGBA(c.image, c.width, c.height);
         const bool alpha = c.image == kCutout;
-        const uint32_t size =
-            qeltexture::QELTCCompress(source.data(), nullptr, c.width, c.height, alpha, c.b2bpp, c.version, c.quality);
-        ASSERT_GT(size, 0u) << rowText(c, 0);
-        Bytes out(size, 0xCD);
-        ASSERT_EQ(qeltexture::QELTCCompress(source.data(), out.data(), c.width, c.height, alpha, c.b2bpp, c.version,
-                                            c.quality),
-                  size)
-            << rowText(c, 0);
+        const Bytes out = brindletest::encodeWith([&](void* dst) {
+            return qeltexture::QELTCCompress(source.data(), dst, c.width, c.height, alpha, c.b2bpp, c.version,
+                                             c.quality);
+        });
+        ASSERT_FALSE(out.empty()) << "encoding failed: " << rowText(c, 0);
         const uint64_t got = brindletest::fnv1a64(out);
         EXPECT_EQ(got, c.expected) << "now " << rowText(c, got);
     }
