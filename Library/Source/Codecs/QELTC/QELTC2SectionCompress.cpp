@@ -198,13 +198,15 @@ void encodeBlockPrincipalAxisPlain(const Pixel<unsigned char>* pBlock, bool bPun
 namespace {
 
 #if defined(__SSE2__)
-/// @brief ((x0 + x1) + x2) + x3 of the four lanes.
-inline float sumLanesInOrder(__m128 x)
+/// @brief ((x0 + x1) + x2) + x3 of the four lanes, in lane 0.
+inline __m128 sumLanesInOrderVector(__m128 x)
 {
-    __m128 sum = _mm_add_ss(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
-    sum = _mm_add_ss(sum, _mm_movehl_ps(x, x));
-    return _mm_cvtss_f32(_mm_add_ss(sum, _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 3, 3))));
+    const __m128 sum = _mm_add_ss(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_add_ss(_mm_add_ss(sum, _mm_movehl_ps(x, x)), _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 3, 3)));
 }
+
+/// @brief ((x0 + x1) + x2) + x3 of the four lanes.
+inline float sumLanesInOrder(__m128 x) { return _mm_cvtss_f32(sumLanesInOrderVector(x)); }
 
 /// The principal-axis encoder's work on one block between its stages, kept so that the power
 /// iterations of several blocks can run side by side: each block's steps are the same operations
@@ -215,8 +217,10 @@ struct AxisWork {
     __m128 mean;     ///< the channel means
     __m128 v;        ///< the axis so far
     float diagonal[4];
-    bool bDone;
 };
+
+/// Most blocks whose power iterations run side by side.
+constexpr uint32_t kAxisRun = 8;
 
 /// @brief The centred pixels, the channel means and the matrix M of sums of products of the
 /// centred channels of a block, and the start axis (1, 1, 1, 1).
@@ -263,7 +267,6 @@ void axisSetup(const Pixel<unsigned char>* pBlock, AxisWork& w)
         w.diagonal[i] = M[i][i];
     }
     w.v = _mm_set1_ps(1.0f);
-    w.bDone = false;
 }
 
 /// @brief Step n of principalAxis with the axis held in one vector; true when the iteration ends.
@@ -278,8 +281,11 @@ bool axisStep(AxisWork& w, int n)
     mv = _mm_add_ps(mv, _mm_mul_ps(w.rows[1], _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))));
     mv = _mm_add_ps(mv, _mm_mul_ps(w.rows[2], _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
     mv = _mm_add_ps(mv, _mm_mul_ps(w.rows[3], _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))));
-    const float norm = std::sqrt(sumLanesInOrder(_mm_mul_ps(mv, mv)));
-    if (!(norm > 0.0f) || !std::isfinite(norm)) {
+    // |M v| is positive and finite exactly when its square is (a square root of a positive float
+    // is positive, and finite when the float is).
+    const __m128 norm2 = sumLanesInOrderVector(_mm_mul_ps(mv, mv));
+    const float n2 = _mm_cvtss_f32(norm2);
+    if (!(n2 > 0.0f && n2 <= FLT_MAX)) {
         int widest = 0;
         for (int i = 1; i < 4; ++i)
             if (w.diagonal[i] > w.diagonal[widest]) widest = i;
@@ -292,23 +298,24 @@ bool axisStep(AxisWork& w, int n)
         w.v = _mm_load_ps(axis);
         return false;
     }
-    const __m128 next = _mm_div_ps(mv, _mm_set1_ps(norm));
+    const __m128 norm = _mm_sqrt_ss(norm2);
+    const __m128 next = _mm_div_ps(mv, _mm_shuffle_ps(norm, norm, _MM_SHUFFLE(0, 0, 0, 0)));
     const __m128 step = _mm_sub_ps(next, v);
     w.v = next;
     return sumLanesInOrder(_mm_mul_ps(step, step)) < QELTC_AXIS_STEP_LIMIT_SQUARED;
 }
 
-/// @brief The power iterations of several blocks, step by step side by side (up to 100 steps).
+/// @brief The power iterations of up to kAxisRun blocks, step by step side by side (up to 100
+/// steps); a block leaves the round when its iteration ends.
 void axisIterate(AxisWork* pWork, uint32_t uiCount)
 {
-    for (int n = 0; n < 100; ++n) {
-        bool bAny = false;
-        for (uint32_t i = 0; i < uiCount; ++i) {
-            if (pWork[i].bDone) continue;
-            pWork[i].bDone = axisStep(pWork[i], n);
-            bAny = true;
-        }
-        if (!bAny) break;
+    uint32_t active[kAxisRun];
+    for (uint32_t i = 0; i < uiCount; ++i) active[i] = i;
+    for (int n = 0; n < 100 && uiCount != 0; ++n) {
+        uint32_t kept = 0;
+        for (uint32_t a = 0; a < uiCount; ++a)
+            if (!axisStep(pWork[active[a]], n)) active[kept++] = active[a];
+        uiCount = kept;
     }
 }
 
@@ -484,7 +491,11 @@ uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t
     // The blocks of a row go in runs: first the colours and values of every block of the run (the
     // power iterations of its blocks of three or more colours side by side, which leaves each
     // block's arithmetic as it is alone), then their words.
+#if defined(__SSE2__)
+    constexpr uint32_t kRun = kAxisRun;
+#else
     constexpr uint32_t kRun = 8;
+#endif
     Pixel<unsigned char> blocks[kRun][16], coloursA[kRun], coloursB[kRun], list[2];
     uint32_t values[kRun][16];
     // The alphas of the run's blocks and of the blocks below them, each with the next block to the
