@@ -491,17 +491,14 @@ uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t
     // The blocks of a row go in runs: first the colours and values of every block of the run (the
     // power iterations of its blocks of three or more colours side by side, which leaves each
     // block's arithmetic as it is alone), then their words.
-#if defined(__SSE2__)
-    constexpr uint32_t kRun = kAxisRun;
-#else
     constexpr uint32_t kRun = 8;
-#endif
     Pixel<unsigned char> blocks[kRun][16], coloursA[kRun], coloursB[kRun], list[2];
     uint32_t values[kRun][16];
     // The alphas of the run's blocks and of the blocks below them, each with the next block to the
     // right (wrapping), carried over from run to run.
     uint32_t alphas[kRun + 1], alphasBelow[kRun + 1];
 #if defined(__SSE2__)
+    static_assert(kRun <= kAxisRun, "a run's power iterations fit one side-by-side round");
     AxisWork work[kRun];
     uint32_t axisBlocks[kRun];
 #endif
