@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -207,6 +208,34 @@ inline Bytes makeTestImageRGBA(TestImage image, uint32_t width, uint32_t height,
             }
         }
     return px;
+}
+
+/// @brief The 16-bit EAC samples of an RGBA8 image: red (and green for RG11) widened to 16 bits,
+/// offset into the two's-complement range for signed EAC; machine byte order.
+inline Bytes eacSamples(const Bytes& rgba, bool twoChannels, bool isSigned)
+{
+    const size_t pixels = rgba.size() / 4;
+    const size_t channels = twoChannels ? 2 : 1;
+    std::vector<uint16_t> samples(pixels * channels);
+    for (size_t i = 0; i < pixels; ++i)
+        for (size_t c = 0; c < channels; ++c) {
+            const uint32_t v = rgba[4 * i + c] * 257u;
+            samples[i * channels + c] = static_cast<uint16_t>(isSigned ? v - 32768u : v);
+        }
+    Bytes out(samples.size() * 2);
+    std::memcpy(out.data(), samples.data(), out.size());
+    return out;
+}
+
+/// @brief The bytes an encoder entry point writes, called as encode(destination) after the size
+/// query encode(nullptr); empty when either call reports 0 or the two sizes disagree.
+template <typename Encode>
+Bytes encodeWith(Encode&& encode)
+{
+    const uint32_t size = encode(nullptr);
+    Bytes out(size, 0xCD);
+    if (size == 0 || encode(out.data()) != size) return Bytes();
+    return out;
 }
 
 /// @brief The RGB8 image made of an RGBA8 image's colour channels.

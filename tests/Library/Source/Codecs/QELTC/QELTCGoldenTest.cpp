@@ -1,0 +1,233 @@
+// Golden output of the QELTC encoders: fixed images (photo-like, cut-out with binary alpha, flat,
+// odd sizes that need padding) encoded through QELTCCompress for both versions and rates at every
+// quality (0 and 1 the block compressors, 2 to 8 the optimising compressor at levels 0 to 6) give
+// exactly the bytes recorded here as 64-bit FNV-1a hashes. Any change of a search, a threshold or
+// a tie rule that changes one output byte fails a row; the message prints the row with the hash
+// the encoder gives now.
+#include "Library/Source/Codecs/QELTC/QELTCCompress.h"
+
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using brindletest::Bytes;
+using brindletest::TestImage;
+
+constexpr TestImage kPhoto = TestImage::Photo;
+constexpr TestImage kCutout = TestImage::Cutout;
+constexpr TestImage kFlat = TestImage::Flat;
+
+/// One pinned encoding: version argument (0 version 1, 1 version 2), rate, quality, image and
+/// size, hash of the output.
+struct Case {
+    uint32_t version;
+    bool b2bpp;
+    uint32_t quality;
+    TestImage image;
+    uint32_t width, height;
+    uint64_t expected;
+};
+
+// Version 1 needs whole blocks in power-of-two counts; version 2 pads odd sizes. The optimising
+// compressor's higher levels take up to a second a block in Release: their rows stay at one to
+// four blocks, and the larger images that its refinement steps need to show run at levels 0 and 1.
+const Case kCases[] = {
+    // version 1, 4 bpp, block compressors
+    {0, false, 0, kPhoto, 64, 64, 0x8d2def34ce706e0cull},
+    {0, false, 1, kPhoto, 64, 64, 0x99b93a6ab4db2af6ull},
+    {0, false, 0, kCutout, 64, 32, 0x44383bbdedf91f4dull},
+    {0, false, 1, kCutout, 64, 32, 0x515378b8d6434542ull},
+    {0, false, 0, kPhoto, 16, 16, 0xc75c0660447b2792ull},
+    {0, false, 0, kCutout, 8, 8, 0x7ac7a1e57fe0d46aull},
+    {0, false, 0, kFlat, 4, 4, 0xdbdd94d7ab0873deull},
+    {0, false, 1, kPhoto, 16, 16, 0x26d354ec7d44609full},
+    {0, false, 1, kCutout, 8, 8, 0x7bee810d6e645401ull},
+    {0, false, 1, kFlat, 4, 4, 0xdbdd94d7ab0873deull},
+    // version 1, 2 bpp, block compressors
+    {0, true, 0, kPhoto, 128, 64, 0xffd7b6c7049cf729ull},
+    {0, true, 1, kPhoto, 128, 64, 0xf8a50501ccc8f43full},
+    {0, true, 0, kCutout, 64, 32, 0x8a4242df9ca292b8ull},
+    {0, true, 1, kCutout, 64, 32, 0xf18acdefa64517bfull},
+    {0, true, 0, kPhoto, 32, 16, 0xecfb0f29c8ae1bfdull},
+    {0, true, 0, kCutout, 16, 8, 0x96319b87a5a57ae5ull},
+    {0, true, 0, kFlat, 8, 4, 0xfc7c0ddc06ee35daull},
+    {0, true, 1, kPhoto, 32, 16, 0xaaf058e9c3d2a239ull},
+    {0, true, 1, kCutout, 16, 8, 0x810a0404987e0088ull},
+    {0, true, 1, kFlat, 8, 4, 0xfc7c0ddc06ee35daull},
+    // version 2, 4 bpp, block compressors
+    {1, false, 0, kPhoto, 64, 64, 0x21b26d5fce26a14aull},
+    {1, false, 1, kPhoto, 64, 64, 0x0edd69437bf9a9eeull},
+    {1, false, 0, kCutout, 61, 37, 0x5e9ab04dea2d3f89ull},
+    {1, false, 1, kCutout, 61, 37, 0xd38ed27dd3490780ull},
+    {1, false, 0, kPhoto, 16, 16, 0x6c778f8faae606caull},
+    {1, false, 0, kCutout, 13, 7, 0x5efc786ecd117a1eull},
+    {1, false, 0, kFlat, 4, 4, 0xdbdd94d7ab0873deull},
+    {1, false, 1, kPhoto, 16, 16, 0x9d313cd8c21c6693ull},
+    {1, false, 1, kCutout, 13, 7, 0xb265d86d608646e5ull},
+    {1, false, 1, kFlat, 4, 4, 0x83b914d53424425eull},
+    // version 2, 2 bpp, block compressors
+    {1, true, 0, kPhoto, 128, 64, 0x51f5adbd6d838541ull},
+    {1, true, 1, kPhoto, 128, 64, 0x34a4b4d84c50d093ull},
+    {1, true, 0, kCutout, 61, 37, 0x3c321e2b68223707ull},
+    {1, true, 1, kCutout, 61, 37, 0x311e0a28c9f0ed5cull},
+    {1, true, 0, kPhoto, 32, 16, 0x991ae26d119f3fcdull},
+    {1, true, 0, kCutout, 13, 7, 0x9cd4e08c4ea3d4ddull},
+    {1, true, 0, kFlat, 8, 4, 0x4dd28dde7808af5aull},
+    {1, true, 1, kPhoto, 32, 16, 0x85dcfa28e15b8a65ull},
+    {1, true, 1, kCutout, 13, 7, 0x0cef0ad14927062bull},
+    {1, true, 1, kFlat, 8, 4, 0x4dd28dde7808af5aull},
+    // version 1, 4 bpp, optimising compressor
+    {0, false, 2, kPhoto, 64, 64, 0x7b28bb785574a62eull},
+    {0, false, 3, kPhoto, 64, 64, 0x81f821be5478cadfull},
+    {0, false, 2, kPhoto, 8, 8, 0x464254b0efb54997ull},
+    {0, false, 2, kCutout, 8, 8, 0x693838cf13395881ull},
+    {0, false, 2, kFlat, 4, 4, 0xa9e2886de9511759ull},
+    {0, false, 3, kPhoto, 8, 8, 0x486751fa9ebd3573ull},
+    {0, false, 3, kCutout, 8, 8, 0xe44cbf5f16ad3f34ull},
+    {0, false, 3, kFlat, 4, 4, 0xa9e2886de9511759ull},
+    {0, false, 4, kPhoto, 16, 16, 0x30132178dae4a07cull},
+    {0, false, 4, kPhoto, 8, 8, 0x19c470ff217e914eull},
+    {0, false, 4, kCutout, 8, 8, 0x4a471dabc447ae78ull},
+    {0, false, 4, kFlat, 4, 4, 0xa9e2886de9511759ull},
+    {0, false, 5, kPhoto, 8, 8, 0xcdd526a73e7a2e55ull},
+    {0, false, 5, kCutout, 8, 8, 0x720e4d560812371cull},
+    {0, false, 5, kFlat, 4, 4, 0xa9e2886de9511759ull},
+    {0, false, 6, kPhoto, 8, 8, 0xcdd526a73e7a2e55ull},
+    {0, false, 6, kCutout, 8, 8, 0x720e4d560812371cull},
+    {0, false, 6, kFlat, 4, 4, 0xa9e2886de9511759ull},
+    {0, false, 7, kPhoto, 8, 8, 0xcdd526a73e7a2e55ull},
+    {0, false, 7, kCutout, 8, 8, 0x720e4d560812371cull},
+    {0, false, 7, kFlat, 4, 4, 0xa9e2886de9511759ull},
+    {0, false, 8, kPhoto, 8, 8, 0xcdd526a73e7a2e55ull},
+    {0, false, 8, kCutout, 8, 8, 0x720e4d560812371cull},
+    {0, false, 8, kFlat, 4, 4, 0xa9e2886de9511759ull},
+    // version 1, 2 bpp, optimising compressor
+    {0, true, 2, kPhoto, 64, 32, 0x6189783cb880b4e2ull},
+    {0, true, 2, kPhoto, 16, 8, 0xb5321b1e931815aaull},
+    {0, true, 2, kPhoto, 8, 4, 0xa3426db4ad77bb52ull},
+    {0, true, 2, kCutout, 16, 8, 0x9302cdf02c0e02e6ull},
+    {0, true, 2, kFlat, 8, 4, 0xdaee2063c549b6e0ull},
+    {0, true, 3, kPhoto, 16, 8, 0x59122c52d9a6e014ull},
+    {0, true, 3, kPhoto, 8, 4, 0x4353a3c406b292dbull},
+    {0, true, 3, kCutout, 16, 8, 0xd2202bae368ee22full},
+    {0, true, 3, kFlat, 8, 4, 0xdaee2063c549b6e0ull},
+    {0, true, 4, kPhoto, 8, 4, 0x94dfacb5d18f9eefull},
+    {0, true, 4, kCutout, 16, 8, 0xd2202bae368ee22full},
+    {0, true, 4, kFlat, 8, 4, 0xdaee2063c549b6e0ull},
+    {0, true, 5, kPhoto, 8, 4, 0xac59a625a76576b1ull},
+    {0, true, 5, kCutout, 16, 8, 0xd2202bae368ee22full},
+    {0, true, 5, kFlat, 8, 4, 0xdaee2063c549b6e0ull},
+    {0, true, 6, kPhoto, 8, 4, 0xac59a625a76576b1ull},
+    {0, true, 6, kCutout, 8, 4, 0x4f6df360e75e3031ull},
+    {0, true, 6, kFlat, 8, 4, 0xdaee2063c549b6e0ull},
+    {0, true, 7, kPhoto, 8, 4, 0xac59a625a76576b1ull},
+    {0, true, 7, kCutout, 8, 4, 0x4f6df360e75e3031ull},
+    {0, true, 7, kFlat, 8, 4, 0xdaee2063c549b6e0ull},
+    {0, true, 8, kPhoto, 8, 4, 0xac59a625a76576b1ull},
+    {0, true, 8, kCutout, 8, 4, 0x4f6df360e75e3031ull},
+    {0, true, 8, kFlat, 8, 4, 0xdaee2063c549b6e0ull},
+    // version 2, 4 bpp, optimising compressor
+    {1, false, 2, kPhoto, 64, 64, 0xab6725f4bb5e6ae2ull},
+    {1, false, 3, kPhoto, 64, 64, 0x4ce3fc1240aa76b8ull},
+    {1, false, 2, kCutout, 64, 64, 0xc2ac63c114a607a9ull},
+    {1, false, 2, kPhoto, 8, 8, 0x4d6f016e0ccca513ull},
+    {1, false, 2, kCutout, 13, 7, 0xd667da811da92b57ull},
+    {1, false, 2, kFlat, 4, 4, 0x588a086b783337d9ull},
+    {1, false, 3, kPhoto, 8, 8, 0xb4f2193269787889ull},
+    {1, false, 3, kCutout, 13, 7, 0x563e2f98918a7791ull},
+    {1, false, 3, kFlat, 4, 4, 0x588a086b783337d9ull},
+    {1, false, 4, kPhoto, 8, 8, 0x6a46da6f08424215ull},
+    {1, false, 4, kCutout, 13, 7, 0x395f4079a0aedf0dull},
+    {1, false, 4, kFlat, 4, 4, 0x588a086b783337d9ull},
+    {1, false, 5, kPhoto, 8, 8, 0x6018287fec67adcaull},
+    {1, false, 5, kCutout, 13, 7, 0x68f4e98ce606e478ull},
+    {1, false, 5, kFlat, 4, 4, 0x588a086b783337d9ull},
+    {1, false, 6, kPhoto, 4, 4, 0x96bbfee0618f722aull},
+    {1, false, 6, kCutout, 8, 4, 0xba4f3edffed1aa5aull},
+    {1, false, 6, kFlat, 4, 4, 0x588a086b783337d9ull},
+    {1, false, 7, kPhoto, 4, 4, 0x96bbfee0618f722aull},
+    {1, false, 7, kCutout, 8, 4, 0xba4f3edffed1aa5aull},
+    {1, false, 7, kFlat, 4, 4, 0x588a086b783337d9ull},
+    {1, false, 8, kPhoto, 4, 4, 0x96bbfee0618f722aull},
+    {1, false, 8, kCutout, 8, 4, 0xba4f3edffed1aa5aull},
+    {1, false, 8, kFlat, 4, 4, 0x588a086b783337d9ull},
+    // version 2, 2 bpp, optimising compressor
+    {1, true, 2, kPhoto, 64, 32, 0x771e505d495c71b2ull},
+    {1, true, 2, kPhoto, 8, 8, 0x84a6263fc26ee2ffull},
+    {1, true, 2, kCutout, 13, 7, 0x31c48c7de0e39ccdull},
+    {1, true, 2, kFlat, 8, 4, 0x8995a061542bd760ull},
+    {1, true, 3, kPhoto, 8, 8, 0x4ae0bc2117ca032aull},
+    {1, true, 3, kCutout, 13, 7, 0x7b02b4f3c75e3770ull},
+    {1, true, 3, kFlat, 8, 4, 0x8995a061542bd760ull},
+    {1, true, 4, kPhoto, 8, 8, 0x70418cbae4b50c3full},
+    {1, true, 4, kCutout, 11, 4, 0x8d6e4e047528ff15ull},
+    {1, true, 4, kFlat, 8, 4, 0x8995a061542bd760ull},
+    {1, true, 5, kPhoto, 8, 4, 0x9471ecb5d13186cfull},
+    {1, true, 5, kCutout, 11, 4, 0x8d6e4e047528ff15ull},
+    {1, true, 5, kFlat, 8, 4, 0x8995a061542bd760ull},
+    {1, true, 6, kCutout, 11, 4, 0x8d6e4e047528ff15ull},
+    {1, true, 6, kFlat, 8, 4, 0x8995a061542bd760ull},
+    {1, true, 7, kCutout, 11, 4, 0x8d6e4e047528ff15ull},
+    {1, true, 7, kFlat, 8, 4, 0x8995a061542bd760ull},
+    {1, true, 8, kCutout, 11, 4, 0x8d6e4e047528ff15ull},
+    {1, true, 8, kFlat, 8, 4, 0x8995a061542bd760ull},
+};
+
+/// @brief The row as it would be written in the table, with the given hash.
+std::string rowText(const Case& c, uint64_t hash)
+{
+    return "{" + std::to_string(c.version) + ", " + (c.b2bpp ? "true" : "false") + ", " +
+           std::to_string(c.quality) + ", k" + brindletest::testImageName(c.image) + ", " +
+           std::to_string(c.width) + ", " + std::to_string(c.height) + ", " + brindletest::hex64(hash) + "}";
+}
+
+/// One section of the table: a version and rate, with the block compressors (qualities 0 and 1)
+/// or the optimising compressor (2 and above).
+struct Family {
+    const char* name;
+    uint32_t version;
+    bool b2bpp;
+    bool kernel;
+};
+
+/// @brief Test names show the family.
+void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
+
+class QELTCGoldenTest : public ::testing::TestWithParam<Family> {};
+
+} // namespace
+
+TEST_P(QELTCGoldenTest, EncodesFixedImagesToRecordedBytes)
+{
+    const Family f = GetParam();
+    bool qualitySeen[9] = {};
+    for (const Case& c : kCases) {
+        if (c.version != f.version || c.b2bpp != f.b2bpp || (c.quality >= 2) != f.kernel) continue;
+        qualitySeen[c.quality] = true;
+        const Bytes source = brindletest::makeTestImageRGBA(c.image, c.width, c.height);
+        const bool alpha = c.image == kCutout;
+        const Bytes out = brindletest::encodeWith([&](void* dst) {
+            return qeltexture::QELTCCompress(source.data(), dst, c.width, c.height, alpha, c.b2bpp, c.version,
+                                             c.quality);
+        });
+        ASSERT_FALSE(out.empty()) << "encoding failed: " << rowText(c, 0);
+        const uint64_t got = brindletest::fnv1a64(out);
+        EXPECT_EQ(got, c.expected) << "now " << rowText(c, got);
+    }
+    for (uint32_t q = f.kernel ? 2 : 0; q < (f.kernel ? 9u : 2u); ++q)
+        EXPECT_TRUE(qualitySeen[q]) << f.name << ": no row at quality " << q;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, QELTCGoldenTest,
+    ::testing::Values(Family{"V1_4bpp_blocks", 0, false, false}, Family{"V1_2bpp_blocks", 0, true, false},
+                      Family{"V2_4bpp_blocks", 1, false, false}, Family{"V2_2bpp_blocks", 1, true, false},
+                      Family{"V1_4bpp_kernel", 0, false, true}, Family{"V1_2bpp_kernel", 0, true, true},
+                      Family{"V2_4bpp_kernel", 1, false, true}, Family{"V2_2bpp_kernel", 1, true, true}),
+    [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
