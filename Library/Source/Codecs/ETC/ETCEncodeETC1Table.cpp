@@ -1,7 +1,10 @@
 // ETC1 half-block table search: the mean colour of a half and the choice of pixel indices for a
 // base colour and one or all eight modifier rows, under the plain, perceptual integer and
 // perceptual float error measures.
+#include "Library/Source/Codecs/ETC/ETCEncodeETC1Common.h"
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
+
+#include <limits>
 
 namespace qeltexture {
 
@@ -11,6 +14,8 @@ namespace {
 struct PlainMeasure {
     using Err = unsigned int;
     static constexpr Err kStart = 3121200u;
+    static constexpr bool kInteger = true;
+    static constexpr int kWeight[3] = {1, 1, 1};
     /// @brief Error of one pixel from its channel differences.
     static Err pixel(int dr, int dg, int db)
     {
@@ -22,6 +27,8 @@ struct PlainMeasure {
 struct Percep1000Measure {
     using Err = unsigned int;
     static constexpr Err kStart = 1040400000u;
+    static constexpr bool kInteger = true;
+    static constexpr int kWeight[3] = {299, 587, 114};
     /// @brief Error of one pixel from its channel differences.
     static Err pixel(int dr, int dg, int db)
     {
@@ -35,6 +42,7 @@ struct Percep1000Measure {
 struct PercepFloatMixedMeasure {
     using Err = float;
     static constexpr Err kStart = 3121200.0f;
+    static constexpr bool kInteger = false;
     /// @brief Error of one pixel from its channel differences.
     static Err pixel(int dr, int dg, int db)
     {
@@ -49,6 +57,7 @@ struct PercepFloatMixedMeasure {
 struct PercepFloatMeasure {
     using Err = float;
     static constexpr Err kStart = 3121200.0f;
+    static constexpr bool kInteger = false;
     /// @brief Error of one pixel from its channel differences.
     static Err pixel(int dr, int dg, int db)
     {
@@ -65,58 +74,157 @@ inline int clamp255(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
+/// The pixels of one half, x outer and y inner, with their weighted channel differences from a
+/// base colour: diff = sum of w_c d_c and square = sum of w_c d_c^2 with d_c = pixel_c - base_c.
+template <int W, int H>
+struct HalfPixels {
+    static constexpr int kCount = W * H;
+    uint8_t rgb[kCount][3];
+    int diff[kCount];
+    int square[kCount];
+
+    /// @brief Reads the half's pixels and, for an integer measure, their differences.
+    template <class M>
+    void read(const uint8_t* img, int width, int startx, int starty, const uint8_t* base)
+    {
+        int p = 0;
+        for (int x = 0; x < W; ++x)
+            for (int y = 0; y < H; ++y, ++p) {
+                const uint8_t* px =
+                    img + 3 * (static_cast<int64_t>(starty + y) * width + (startx + x));
+                int d = 0;
+                int q = 0;
+                for (int c = 0; c < 3; ++c) {
+                    rgb[p][c] = px[c];
+                    if constexpr (M::kInteger) {
+                        const int dc = px[c] - base[c];
+                        d += M::kWeight[c] * dc;
+                        q += M::kWeight[c] * dc * dc;
+                    }
+                }
+                diff[p] = d;
+                square[p] = q;
+            }
+    }
+};
+
+/// @brief Whether a candidate base + modifier of the row leaves 0..255 in some channel.
+inline bool rowClamps(const uint8_t* base, const int* row)
+{
+    for (int c = 0; c < 3; ++c)
+        if (base[c] + row[0] < 0 || base[c] + row[3] > 255) return true;
+    return false;
+}
+
+/// @brief Per pixel the first of the four candidates of least error (its column in chosen),
+/// summed (integer, or float in pixel order). The count stops, returning a value not below the
+/// bound, once the partial sum reaches the bound: errors are never negative, so the whole sum
+/// could only be larger.
+///
+/// An integer measure on a row that clamps no channel takes a shortcut. There every channel of
+/// candidate q is base + m_q, so a pixel's error is square - 2 m_q diff + w m_q^2 (w the sum of
+/// the weights), the same integer as the measure gives. As a function of diff these are lines
+/// whose slopes fall with q (the modifiers ascend), so column q + 1 is strictly better than q
+/// exactly when 2 diff > w (m_q + m_q+1): the first column of least error is the number of those
+/// three thresholds that 2 diff exceeds.
+template <int W, int H, class M>
+typename M::Err chooseColumns(const HalfPixels<W, H>& half, const uint8_t* base, const int* row,
+                              typename M::Err bound, int chosen[W * H])
+{
+    constexpr int kCount = W * H;
+    typename M::Err sum = 0;
+    if constexpr (M::kInteger) {
+        if (!rowClamps(base, row)) {
+            constexpr int kWeightSum = M::kWeight[0] + M::kWeight[1] + M::kWeight[2];
+            const int t0 = kWeightSum * (row[0] + row[1]);
+            const int t1 = kWeightSum * (row[1] + row[2]);
+            const int t2 = kWeightSum * (row[2] + row[3]);
+            for (int p = 0; p < kCount; ++p) {
+                const int twice = 2 * half.diff[p];
+                const int q = (twice > t0) + (twice > t1) + (twice > t2);
+                const int m = row[q];
+                chosen[p] = q;
+                sum += static_cast<typename M::Err>(half.square[p] + m * (kWeightSum * m - twice));
+            }
+            return sum;
+        }
+    }
+    int cand[4][3];
+    for (int q = 0; q < 4; ++q)
+        for (int c = 0; c < 3; ++c) cand[q][c] = clamp255(base[c] + row[q]);
+    for (int p = 0; p < kCount; ++p) {
+        const uint8_t* px = half.rgb[p];
+        typename M::Err best = M::kStart;
+        int bestq = 0;
+        for (int q = 0; q < 4; ++q) {
+            const typename M::Err e =
+                M::pixel(px[0] - cand[q][0], px[1] - cand[q][1], px[2] - cand[q][2]);
+            if (e < best) {
+                best = e;
+                bestq = q;
+            }
+        }
+        chosen[p] = bestq;
+        sum += best;
+        if (sum >= bound) return sum;
+    }
+    return sum;
+}
+
+/// @brief Index search of one half (its pixels read) for one base colour and modifier row:
+/// writes the index words (unless the count stopped at the bound) and returns the error.
+template <int W, int H, class M>
+typename M::Err searchHalfPixels(const HalfPixels<W, H>& half, const uint8_t* base, int table,
+                                 typename M::Err bound, unsigned int* msb, unsigned int* lsb)
+{
+    int chosen[W * H];
+    const typename M::Err sum =
+        chooseColumns<W, H, M>(half, base, compressParams[table & 15], bound, chosen);
+    if (sum >= bound) return sum;
+    // Column q takes index scramble[q] = 3, 2, 0, 1: the high bit for q < 2, the low bit for
+    // q = 0 and q = 3.
+    unsigned int msbWord = 0;
+    unsigned int lsbWord = 0;
+    int p = 0;
+    for (int x = 0; x < W; ++x)
+        for (int y = 0; y < H; ++y, ++p) {
+            const unsigned int index = static_cast<unsigned int>(scramble[chosen[p]]);
+            const int bit = 4 * x + y;
+            msbWord |= ((index >> 1) & 1u) << bit;
+            lsbWord |= (index & 1u) << bit;
+        }
+    *msb = msbWord;
+    *lsb = lsbWord;
+    return sum;
+}
+
 /// @brief Index search of one half of W x H pixels (x outer, y inner) for one base colour and
 /// modifier row; the first modifier of least error wins each pixel.
 template <int W, int H, class M>
 typename M::Err searchHalf(const uint8_t* img, int width, int startx, int starty,
                            const uint8_t* base, int table, unsigned int* msb, unsigned int* lsb)
 {
-    const int* row = compressParams[table & 15];
-    int cand[4][3];
-    for (int q = 0; q < 4; ++q)
-        for (int c = 0; c < 3; ++c) cand[q][c] = clamp255(base[c] + row[q]);
-
-    typename M::Err sum = 0;
-    unsigned int msbWord = 0;
-    unsigned int lsbWord = 0;
-    for (int x = 0; x < W; ++x) {
-        for (int y = 0; y < H; ++y) {
-            const uint8_t* p =
-                img + 3 * (static_cast<int64_t>(starty + y) * width + (startx + x));
-            typename M::Err best = M::kStart;
-            int bestq = 0;
-            for (int q = 0; q < 4; ++q) {
-                const typename M::Err e =
-                    M::pixel(p[0] - cand[q][0], p[1] - cand[q][1], p[2] - cand[q][2]);
-                if (e < best) {
-                    best = e;
-                    bestq = q;
-                }
-            }
-            const unsigned int index = static_cast<unsigned int>(scramble[bestq]);
-            const int bit = 4 * x + y;
-            msbWord |= ((index >> 1) & 1u) << bit;
-            lsbWord |= (index & 1u) << bit;
-            sum += best;
-        }
-    }
-    *msb = msbWord;
-    *lsb = lsbWord;
-    return sum;
+    HalfPixels<W, H> half;
+    half.template read<M>(img, width, startx, starty, base);
+    // No sum of a half reaches the largest value of its type: the count runs to its end.
+    return searchHalfPixels<W, H, M>(half, base, table,
+                                     std::numeric_limits<typename M::Err>::max(), msb, lsb);
 }
 
-/// @brief Tries rows 0, 2, ..., 14 on one half and keeps the first of least error.
+/// @brief Tries rows 0, 2, ..., 14 on one half and keeps the first of least error. A row stops
+/// counting once it reaches the best error: it could not replace it.
 template <int W, int H, class M>
 typename M::Err searchAllTables(const uint8_t* img, int width, int startx, int starty,
                                 const uint8_t* base, unsigned int& best_table,
                                 unsigned int& best_msb, unsigned int& best_lsb)
 {
+    HalfPixels<W, H> half;
+    half.template read<M>(img, width, startx, starty, base);
     typename M::Err best = M::kStart;
     for (int row = 0; row < 16; row += 2) {
         unsigned int msb = 0;
         unsigned int lsb = 0;
-        const typename M::Err e =
-            searchHalf<W, H, M>(img, width, startx, starty, base, row, &msb, &lsb);
+        const typename M::Err e = searchHalfPixels<W, H, M>(half, base, row, best, &msb, &lsb);
         if (e < best) {
             best = e;
             best_table = static_cast<unsigned int>(row >> 1);
@@ -249,6 +357,26 @@ unsigned int tryalltables_3bittable4x2percep1000(const uint8_t* img, int width, 
                                                     best_table, best_pixel_indices_MSB,
                                                     best_pixel_indices_LSB);
 }
+
+namespace etc1enc {
+
+float searchAllTablesPercep2x4(const uint8_t* img, int width, int startx, int starty,
+                               const uint8_t* base, unsigned int& best_table,
+                               unsigned int& best_msb, unsigned int& best_lsb)
+{
+    return searchAllTables<2, 4, PercepFloatMixedMeasure>(img, width, startx, starty, base,
+                                                          best_table, best_msb, best_lsb);
+}
+
+float searchAllTablesPercep4x2(const uint8_t* img, int width, int startx, int starty,
+                               const uint8_t* base, unsigned int& best_table,
+                               unsigned int& best_msb, unsigned int& best_lsb)
+{
+    return searchAllTables<4, 2, PercepFloatMeasure>(img, width, startx, starty, base,
+                                                     best_table, best_msb, best_lsb);
+}
+
+} // namespace etc1enc
 
 int tryalltables_3bittable2x4percep(const uint8_t* img, int width, int startx, int starty,
                                     const uint8_t* avg_color, unsigned int& best_table,
