@@ -6,6 +6,10 @@
 
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qeltexture {
 
 namespace {
@@ -51,6 +55,28 @@ struct PercepFloatMixedMeasure {
         const double blue = static_cast<double>(static_cast<float>(db * db) * 0.114f);
         return static_cast<float>(blue + (green + red));
     }
+#if defined(__SSE2__)
+    /// @brief The errors of four candidates at once from their channel differences, each lane
+    /// by the same operations as pixel (squares of integers below 2^24 are exact in float).
+    static __m128 pixels4(__m128i dr, __m128i dg, __m128i db)
+    {
+        const __m128 fr = _mm_cvtepi32_ps(dr);
+        const __m128 fg = _mm_cvtepi32_ps(dg);
+        const __m128 fb = _mm_cvtepi32_ps(db);
+        const __m128 sr = _mm_mul_ps(fr, fr);
+        const __m128 green = _mm_mul_ps(_mm_mul_ps(fg, fg), _mm_set1_ps(0.587f));
+        const __m128 blue = _mm_mul_ps(_mm_mul_ps(fb, fb), _mm_set1_ps(0.114f));
+        const __m128d weightRed = _mm_set1_pd(0.299);
+        const __m128d red01 = _mm_mul_pd(_mm_cvtps_pd(sr), weightRed);
+        const __m128d red23 = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(sr, sr)), weightRed);
+        const __m128d sum01 = _mm_add_pd(_mm_cvtps_pd(blue),
+                                         _mm_add_pd(_mm_cvtps_pd(green), red01));
+        const __m128d sum23 =
+            _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(blue, blue)),
+                       _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(green, green)), red23));
+        return _mm_movelh_ps(_mm_cvtpd_ps(sum01), _mm_cvtpd_ps(sum23));
+    }
+#endif
 };
 
 /// Perceptual float error of the 4x2 halves, all in single precision as (red + green) + blue.
@@ -66,6 +92,19 @@ struct PercepFloatMeasure {
         const float blue = static_cast<float>(db * db) * 0.114f;
         return (red + green) + blue;
     }
+#if defined(__SSE2__)
+    /// @brief The errors of four candidates at once, each lane by the operations of pixel.
+    static __m128 pixels4(__m128i dr, __m128i dg, __m128i db)
+    {
+        const __m128 fr = _mm_cvtepi32_ps(dr);
+        const __m128 fg = _mm_cvtepi32_ps(dg);
+        const __m128 fb = _mm_cvtepi32_ps(db);
+        const __m128 red = _mm_mul_ps(_mm_mul_ps(fr, fr), _mm_set1_ps(0.299f));
+        const __m128 green = _mm_mul_ps(_mm_mul_ps(fg, fg), _mm_set1_ps(0.587f));
+        const __m128 blue = _mm_mul_ps(_mm_mul_ps(fb, fb), _mm_set1_ps(0.114f));
+        return _mm_add_ps(_mm_add_ps(red, green), blue);
+    }
+#endif
 };
 
 /// @brief Clamps a channel value to 0..255.
@@ -152,6 +191,32 @@ typename M::Err chooseColumns(const HalfPixels<W, H>& half, const uint8_t* base,
     int cand[4][3];
     for (int q = 0; q < 4; ++q)
         for (int c = 0; c < 3; ++c) cand[q][c] = clamp255(base[c] + row[q]);
+#if defined(__SSE2__)
+    if constexpr (!M::kInteger) {
+        // The four candidates of a pixel in the four lanes; the first least lane is taken.
+        __m128i channel[3];
+        for (int c = 0; c < 3; ++c)
+            channel[c] = _mm_setr_epi32(cand[0][c], cand[1][c], cand[2][c], cand[3][c]);
+        for (int p = 0; p < kCount; ++p) {
+            const uint8_t* px = half.rgb[p];
+            alignas(16) float e[4];
+            _mm_store_ps(e, M::pixels4(_mm_sub_epi32(_mm_set1_epi32(px[0]), channel[0]),
+                                       _mm_sub_epi32(_mm_set1_epi32(px[1]), channel[1]),
+                                       _mm_sub_epi32(_mm_set1_epi32(px[2]), channel[2])));
+            typename M::Err best = M::kStart;
+            int bestq = 0;
+            for (int q = 0; q < 4; ++q)
+                if (e[q] < best) {
+                    best = e[q];
+                    bestq = q;
+                }
+            chosen[p] = bestq;
+            sum += best;
+            if (sum >= bound) return sum;
+        }
+        return sum;
+    }
+#endif
     for (int p = 0; p < kCount; ++p) {
         const uint8_t* px = half.rgb[p];
         typename M::Err best = M::kStart;
