@@ -13,21 +13,46 @@ namespace qeltexture {
 
 namespace {
 
-/// @brief Both EAC value tables, filled once at start-up from the EAC decoding rule.
+/// @brief Both EAC value tables, filled once at start-up with the decoded sample of every
+/// (base, table, multiplier, index): the decoding rule in the form of the value model, read
+/// from the 16-bit values of every unclamped 11-bit value (8 B + offset always lies within
+/// -4096..4095); the signed base index 0 (byte -128, read as -127) through the decoder itself.
+/// A test checks every entry against the decoder.
 struct EACValueTables {
     uint16_t unsignedValues[kEACValueTableSize];
     uint16_t signedValues[kEACValueTableSize];
-    /// @brief Fills every entry with the decoded sample of its (base, table, multiplier, index).
+    /// @brief Fills every entry.
     EACValueTables()
     {
-        for (int b = 0; b < 256; ++b)
-            for (int t = 0; t < 16; ++t)
-                for (int k = 0; k < 16; ++k)
+        constexpr int kLowest = -4096;
+        constexpr int kSpan = 8192;
+        const alphaenc::EACValueModel plain{false};
+        const alphaenc::EACValueModel withSign{true};
+        uint16_t plainValue[kSpan];
+        uint16_t signedValue[kSpan];
+        for (int u = 0; u < kSpan; ++u) {
+            plainValue[u] = static_cast<uint16_t>(plain.valueAt(u + kLowest));
+            signedValue[u] = static_cast<uint16_t>(withSign.valueAt(u + kLowest));
+        }
+        for (int t = 0; t < 16; ++t)
+            for (int k = 0; k < 16; ++k) {
+                const uint16_t* plainAt[8];
+                const uint16_t* signedAt[8];
+                for (int i = 0; i < 8; ++i) {
+                    plainAt[i] = plainValue + (plain.offset(t, k, i) - kLowest);
+                    signedAt[i] = signedValue + (withSign.offset(t, k, i) - kLowest);
+                }
+                for (int i = 0; i < 8; ++i)
+                    signedValues[getPremulIndex(0, t, k, i)] =
+                        static_cast<uint16_t>(get16bits11bits(0, t, k, i, true));
+                for (int b = 0; b < 256; ++b) {
+                    const int at = getPremulIndex(b, t, k, 0);
                     for (int i = 0; i < 8; ++i) {
-                        const int at = getPremulIndex(b, t, k, i);
-                        unsignedValues[at] = static_cast<uint16_t>(get16bits11bits(b, t, k, i, false));
-                        signedValues[at] = static_cast<uint16_t>(get16bits11bits(b, t, k, i, true));
+                        unsignedValues[at + i] = plainAt[i][8 * b];
+                        if (b != 0) signedValues[at + i] = signedAt[i][8 * b];
                     }
+                }
+            }
     }
 };
 

@@ -361,19 +361,24 @@ TEST(ETCEncodeAlpha, EACPrunedSearchMatchesPlainSearch)
         }
 }
 
-TEST(ETCEncodeAlpha, EACValueModelMatchesTables)
+TEST(ETCEncodeAlpha, EACValueTablesAndModelMatchTheDecoder)
 {
     for (int isSigned = 0; isSigned < 2; ++isSigned) {
         const alphaenc::EACValueModel model{isSigned != 0};
         const uint16_t* table = isSigned ? valueTableSigned : valueTableUnsigned;
-        // Signed base index 0 (byte -128) is never searched.
-        for (int b = isSigned; b < 256; ++b)
+        for (int b = 0; b < 256; ++b)
             for (int t = 0; t < 16; ++t)
                 for (int k = 0; k < 16; ++k)
                     for (int i = 0; i < 8; ++i) {
+                        const int decoded = get16bits11bits(b, t, k, i, isSigned != 0);
                         const uint16_t stored = table[getPremulIndex(b, t, k, i)];
-                        const int expected = isSigned ? static_cast<int16_t>(stored) : stored;
-                        ASSERT_EQ(model.valueAt(8 * b + model.offset(t, k, i)), expected)
+                        ASSERT_EQ(stored, static_cast<uint16_t>(decoded))
+                            << "signed " << isSigned << " b " << b << " t " << t << " k " << k
+                            << " i " << i;
+                        // The model leaves out the signed base index 0 (byte -128), which the
+                        // search never tries.
+                        if (isSigned && b == 0) continue;
+                        ASSERT_EQ(model.valueAt(8 * b + model.offset(t, k, i)), decoded)
                             << "signed " << isSigned << " b " << b << " t " << t << " k " << k
                             << " i " << i;
                     }
