@@ -5,6 +5,7 @@
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -155,6 +156,52 @@ inline bool rowClamps(const uint8_t* base, const int* row)
     return false;
 }
 
+#if defined(__SSE2__)
+/// @brief Plain-measure columns of the eight pixels of a half (rgb, 3 bytes each, contiguous)
+/// against four candidate colours, in SSE2: per pixel the first of least error; returns the sum,
+/// or only the first four pixels' sum when that already reaches the bound. Four pixels per
+/// register: red and green as 16-bit pairs, blue paired with 0, so that one multiply-add per
+/// pair forms dr^2 + dg^2 and db^2 exactly in 32 bits.
+inline unsigned int plainColumnsSse2(const uint8_t rgb[][3], const int cand[4][3],
+                                     unsigned int bound, int chosen[8])
+{
+    __m128i candRG[4];
+    __m128i candB[4];
+    for (int q = 0; q < 4; ++q) {
+        candRG[q] = _mm_set1_epi32(cand[q][0] | (cand[q][1] << 16));
+        candB[q] = _mm_set1_epi32(cand[q][2]);
+    }
+    unsigned int sum = 0;
+    for (int v = 0; v < 2; ++v) {
+        const uint8_t* a = rgb[4 * v];
+        const __m128i redGreen = _mm_setr_epi16(a[0], a[1], a[3], a[4], a[6], a[7], a[9], a[10]);
+        const __m128i blue = _mm_setr_epi16(a[2], 0, a[5], 0, a[8], 0, a[11], 0);
+        __m128i least = _mm_setzero_si128();
+        __m128i column = _mm_setzero_si128();
+        for (int q = 0; q < 4; ++q) {
+            const __m128i drg = _mm_sub_epi16(redGreen, candRG[q]);
+            const __m128i db = _mm_sub_epi16(blue, candB[q]);
+            const __m128i e = _mm_add_epi32(_mm_madd_epi16(drg, drg), _mm_madd_epi16(db, db));
+            if (q == 0) {
+                least = e;
+            } else {
+                // A later column only where strictly better: the first least one stays.
+                const __m128i better = _mm_cmpgt_epi32(least, e);
+                least = _mm_or_si128(_mm_and_si128(better, e), _mm_andnot_si128(better, least));
+                column = _mm_or_si128(_mm_and_si128(better, _mm_set1_epi32(q)),
+                                      _mm_andnot_si128(better, column));
+            }
+        }
+        alignas(16) int errors[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(errors), least);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chosen + 4 * v), column);
+        sum += static_cast<unsigned int>(errors[0] + errors[1] + errors[2] + errors[3]);
+        if (sum >= bound) return sum;
+    }
+    return sum;
+}
+#endif
+
 /// @brief Per pixel the first of the four candidates of least error (its column in chosen),
 /// summed (integer, or float in pixel order). The count stops, returning a value not below the
 /// bound, once the partial sum reaches the bound: errors are never negative, so the whole sum
@@ -192,6 +239,8 @@ typename M::Err chooseColumns(const HalfPixels<W, H>& half, const uint8_t* base,
     for (int q = 0; q < 4; ++q)
         for (int c = 0; c < 3; ++c) cand[q][c] = clamp255(base[c] + row[q]);
 #if defined(__SSE2__)
+    if constexpr (std::is_same<M, PlainMeasure>::value)
+        return plainColumnsSse2(half.rgb, cand, bound, chosen);
     if constexpr (!M::kInteger) {
         // The four candidates of a pixel in the four lanes; the first least lane is taken.
         __m128i channel[3];
