@@ -239,8 +239,18 @@ typename M::Err chooseColumns(const HalfPixels<W, H>& half, const uint8_t* base,
     for (int q = 0; q < 4; ++q)
         for (int c = 0; c < 3; ++c) cand[q][c] = clamp255(base[c] + row[q]);
 #if defined(__SSE2__)
-    if constexpr (std::is_same<M, PlainMeasure>::value)
+    if constexpr (std::is_same<M, PlainMeasure>::value) {
+        // A row that clamps is often far off: its first pixel alone may reach the bound.
+        const uint8_t* px = half.rgb[0];
+        typename M::Err first = M::kStart;
+        for (int q = 0; q < 4; ++q) {
+            const typename M::Err e =
+                M::pixel(px[0] - cand[q][0], px[1] - cand[q][1], px[2] - cand[q][2]);
+            first = e < first ? e : first;
+        }
+        if (first >= bound) return first;
         return plainColumnsSse2(half.rgb, cand, bound, chosen);
+    }
     if constexpr (!M::kInteger) {
         // The four candidates of a pixel in the four lanes; the first least lane is taken.
         __m128i channel[3];
