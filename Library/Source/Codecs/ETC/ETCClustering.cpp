@@ -3,7 +3,8 @@
 //
 // The random starting points come from a private generator restarted from seed 10000 on every
 // call: the additive-feedback generator with 31 words of state that the common C library uses
-// for rand(), so results depend only on the block and not on any other user of rand().
+// for rand(), so results depend only on the block and not on any other user of rand(). Since
+// every call draws the same sequence, its first numbers are made once and read from a table.
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 
 #include <cstring>
@@ -50,6 +51,29 @@ private:
     int m_pos;
 };
 
+/// Most numbers one clustering draws: six per start, at most ten starts.
+constexpr int kMaxDraws = 60;
+
+/// The fractions that every clustering uses, in drawing order: the generator's outputs after
+/// seed 10000 divided by 2147483647. They are the same for every call, so they are made once.
+struct StartFractions {
+    double v[kMaxDraws];
+    /// @brief Draws the fractions.
+    StartFractions()
+    {
+        ClusterRandom rng(10000u);
+        for (int i = 0; i < kMaxDraws; ++i)
+            v[i] = static_cast<double>(rng.next()) / 2147483647.0;
+    }
+};
+
+/// @brief The fractions, made on first use (thread-safe static initialisation).
+const StartFractions& startFractions()
+{
+    static const StartFractions fractions;
+    return fractions;
+}
+
 constexpr double kInvSqrt3 = 0.5773502691896258;
 constexpr double kInvSqrt2 = 0.7071067811865475;
 constexpr double kInvSqrt6 = 0.4082482904638631;
@@ -66,25 +90,24 @@ inline double roundHalfAway(double v)
 }
 
 /// @brief Distance between a point and a centre in the variant's space.
-inline double distance(Space space, const double* p, const double* c)
+template <Space kSpace>
+inline double distance(const double* p, const double* c)
 {
     const double d0 = p[0] - c[0];
     const double d1 = p[1] - c[1];
     const double d2 = p[2] - c[2];
-    switch (space) {
-    case Space::HalfIntensity: return 0.5 * d0 * d0 + d1 * d1 + d2 * d2;
-    case Space::NotIntensity: return d1 * d1 + d2 * d2;
-    case Space::Rgb: break;
-    }
+    if (kSpace == Space::HalfIntensity) return 0.5 * d0 * d0 + d1 * d1 + d2 * d2;
+    if (kSpace == Space::NotIntensity) return d1 * d1 + d2 * d2;
     return d0 * d0 + d1 * d1 + d2 * d2;
 }
 
 /// @brief Two-means clustering of the block's pixels with up to ten random starts of up to ten
 /// passes each; restartOnConverged makes a converged run start again as a degenerate one does.
-void clusterBlock(Space space, bool restartOnConverged, const uint8_t* img, int width,
-                  int startx, int starty, uint8_t result[2][3])
+template <Space space, bool restartOnConverged>
+void clusterBlock(const uint8_t* img, int width, int startx, int starty, uint8_t result[2][3])
 {
-    ClusterRandom rng(10000u);
+    const double* fractions = startFractions().v;
+    int draws = 0;
     const bool rotated = space != Space::Rgb;
 
     double pts[16][3];
@@ -122,7 +145,7 @@ void clusterBlock(Space space, bool restartOnConverged, const uint8_t* img, int 
         ++starts;
         for (int c = 0; c < 2; ++c)
             for (int k = 0; k < 3; ++k) {
-                const double fraction = static_cast<double>(rng.next()) / 2147483647.0;
+                const double fraction = fractions[draws++];
                 centre[c][k] = fraction * (boxMax[k] - boxMin[k]) + boxMin[k];
             }
 
@@ -137,8 +160,8 @@ void clusterBlock(Space space, bool restartOnConverged, const uint8_t* img, int 
             double acc[2][3] = {{0, 0, 0}, {0, 0, 0}};
             int members0 = 0;
             for (int i = 0; i < 16; ++i) {
-                const double d0 = distance(space, pts[i], used[0]);
-                const double d1 = distance(space, pts[i], used[1]);
+                const double d0 = distance<space>(pts[i], used[0]);
+                const double d1 = distance<space>(pts[i], used[1]);
                 const int cluster = d1 > d0 ? 0 : 1; // a tie joins centre 1
                 sum += cluster == 0 ? d0 : d1;
                 members0 += cluster == 0 ? 1 : 0;
@@ -187,31 +210,31 @@ void clusterBlock(Space space, bool restartOnConverged, const uint8_t* img, int 
 void computeColorLBGHalfIntensityFast(const uint8_t* img, int width, int startx, int starty,
                                       uint8_t LBG_colors[2][3])
 {
-    clusterBlock(Space::HalfIntensity, false, img, width, startx, starty, LBG_colors);
+    clusterBlock<Space::HalfIntensity, false>(img, width, startx, starty, LBG_colors);
 }
 
 void computeColorLBGNotIntensityFast(const uint8_t* img, int width, int startx, int starty,
                                      uint8_t LBG_colors[2][3])
 {
-    clusterBlock(Space::NotIntensity, false, img, width, startx, starty, LBG_colors);
+    clusterBlock<Space::NotIntensity, false>(img, width, startx, starty, LBG_colors);
 }
 
 void computeColorLBGNotIntensity(const uint8_t* img, int width, int startx, int starty,
                                  uint8_t LBG_colors[2][3])
 {
-    clusterBlock(Space::NotIntensity, true, img, width, startx, starty, LBG_colors);
+    clusterBlock<Space::NotIntensity, true>(img, width, startx, starty, LBG_colors);
 }
 
 void computeColorLBG(const uint8_t* img, int width, int startx, int starty,
                      uint8_t LBG_colors[2][3])
 {
-    clusterBlock(Space::Rgb, true, img, width, startx, starty, LBG_colors);
+    clusterBlock<Space::Rgb, true>(img, width, startx, starty, LBG_colors);
 }
 
 void computeColorLBGfast(const uint8_t* img, int width, int startx, int starty,
                          uint8_t LBG_colors[2][3])
 {
-    clusterBlock(Space::Rgb, false, img, width, startx, starty, LBG_colors);
+    clusterBlock<Space::Rgb, false>(img, width, startx, starty, LBG_colors);
 }
 
 void compressColor(int R_B, int G_B, int B_B, const uint8_t colors[2][3],

@@ -8,6 +8,16 @@
 namespace qeltexture {
 namespace etc1enc {
 
+/// @brief The codeword search of tryalltables_3bittable2x4percep (rows 0, 2, ..., 14, the first
+/// of least perceptual float error) with that error returned as a float, not truncated.
+float searchAllTablesPercep2x4(const uint8_t* img, int width, int startx, int starty,
+                               const uint8_t* base, unsigned int& best_table,
+                               unsigned int& best_msb, unsigned int& best_lsb);
+/// @brief As searchAllTablesPercep2x4 for a 4x2 half (tryalltables_3bittable4x2percep).
+float searchAllTablesPercep4x2(const uint8_t* img, int width, int startx, int starty,
+                               const uint8_t* base, unsigned int& best_table,
+                               unsigned int& best_msb, unsigned int& best_lsb);
+
 /// @brief 8-bit value of a 5-bit level by bit replication.
 inline uint8_t expand5(int q)
 {

@@ -1,5 +1,6 @@
 // Block error measures (plain and perceptually weighted), the fast ETC1 encoders that keep the
 // better of two cheap candidates, and the combined perceptual ETC1 encoder.
+#include "Library/Source/Codecs/ETC/ETCEncodeETC1Common.h"
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
@@ -139,6 +140,7 @@ void compressBlockDiffFlipCombinedPerceptual(const uint8_t* img, int width, int 
                     colour[h][c] = static_cast<uint8_t>((levels[h][c] << 4) | levels[h][c]);
         }
 
+        // Per half the first of tables 0..7 of least perceptual float error.
         float bestErr[2] = {3121200.0f, 3121200.0f};
         unsigned int bestTable[2] = {0, 0};
         unsigned int bestMsb[2] = {0, 0};
@@ -146,19 +148,12 @@ void compressBlockDiffFlipCombinedPerceptual(const uint8_t* img, int width, int 
         for (int h = 0; h < 2; ++h) {
             const int hx = h ? x2 : startx;
             const int hy = h ? y2 : starty;
-            for (int t = 0; t < 8; ++t) {
-                unsigned int msb = 0;
-                unsigned int lsb = 0;
-                const float e =
-                    flip ? compressBlockWithTable4x2percep(img, width, hx, hy, colour[h], 2 * t, &msb, &lsb)
-                         : compressBlockWithTable2x4percep(img, width, hx, hy, colour[h], 2 * t, &msb, &lsb);
-                if (e < bestErr[h]) {
-                    bestErr[h] = e;
-                    bestTable[h] = static_cast<unsigned int>(t);
-                    bestMsb[h] = msb;
-                    bestLsb[h] = lsb;
-                }
-            }
+            bestErr[h] = flip ? etc1enc::searchAllTablesPercep4x2(img, width, hx, hy, colour[h],
+                                                                   bestTable[h], bestMsb[h],
+                                                                   bestLsb[h])
+                              : etc1enc::searchAllTablesPercep2x4(img, width, hx, hy, colour[h],
+                                                                   bestTable[h], bestMsb[h],
+                                                                   bestLsb[h]);
         }
         orientationErr[flip] = static_cast<int>(bestErr[0]) + static_cast<int>(bestErr[1]);
 

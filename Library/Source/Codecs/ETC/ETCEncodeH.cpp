@@ -10,9 +10,11 @@ using namespace thenc;
 
 namespace {
 
-/// @brief H search: for each distance the four paint colours, every pixel on its nearest paint
-/// colour (lower number on a tie); keeps the first distance of least sum. With an alpha image,
-/// pixels of alpha 0 take the transparent paint number at no cost and other pixels never do.
+/// @brief H search: for each distance the four paint colours (colour 0 + d, colour 0 - d,
+/// colour 1 + d, colour 1 - d), every pixel on its nearest paint colour (lower number on a tie);
+/// keeps the first distance of least sum. With an alpha image, pixels of alpha 0 take the
+/// transparent paint number at no cost and other pixels never do. Pixel errors are summed as
+/// exact unsigned integers.
 template <class M>
 typename M::Sum searchH(const uint8_t* srcimg, const uint8_t* alphaimg, int width, int startx,
                         int starty, const uint8_t colorsRGB444[2][3], uint8_t& distance,
@@ -22,38 +24,58 @@ typename M::Sum searchH(const uint8_t* srcimg, const uint8_t* alphaimg, int widt
     widenPair(colorsRGB444, colors);
     const unsigned int order =
         value12(colorsRGB444[0]) >= value12(colorsRGB444[1]) ? 1u : 0u;
+    uint8_t pixels[16][3];
+    readBlockRows(srcimg, width, startx, starty, pixels);
+    uint8_t alpha[16];
+    if (alphaimg != nullptr)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                alpha[4 * y + x] =
+                    alphaimg[static_cast<int64_t>(starty + y) * width + (startx + x)];
 
     typename M::Sum best = M::kStart;
     for (uint8_t d = 0; d < 8; ++d) {
+        const int dist = table58H[d];
         uint8_t paint[4][3];
-        calculatePaintColors58H(d, 0, colors, paint);
-        const int transparent = (d & 1u) == order ? 2 : 0;
-        typename M::Sum sum = 0;
+        moveColour(colors[0], dist, paint[0]);
+        moveColour(colors[0], -dist, paint[1]);
+        moveColour(colors[1], dist, paint[2]);
+        moveColour(colors[1], -dist, paint[3]);
+        const unsigned int transparent = (d & 1u) == order ? 2u : 0u;
+        unsigned int sum = 0;
         unsigned int indices = 0;
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) {
-                const int64_t pos = static_cast<int64_t>(starty + y) * width + (startx + x);
-                const uint8_t* p = srcimg + 3 * pos;
-                typename M::Sum errs[4];
-                for (int i = 0; i < 4; ++i) errs[i] = M::pixel(p, paint[i]);
-                if (alphaimg != nullptr) {
-                    const uint8_t a = alphaimg[pos];
-                    if (a != 0 && a != 255) std::fputs("INVALID ALPHA DATA!!\n", stderr);
-                    for (int i = 0; i < 4; ++i) {
-                        if (a == 0)
-                            errs[i] = i == transparent ? 0 : M::kStart;
-                        else if (i == transparent)
-                            errs[i] = M::kStart;
+        for (int p = 0; p < 16; ++p) {
+            unsigned int choice = 0;
+            unsigned int least = 0;
+            if (alphaimg == nullptr) {
+                choice = firstLeast(M::error(pixels[p], paint[0]), M::error(pixels[p], paint[1]),
+                                    M::error(pixels[p], paint[2]), M::error(pixels[p], paint[3]),
+                                    least);
+            } else {
+                const uint8_t a = alpha[p];
+                if (a != 0 && a != 255) std::fputs("INVALID ALPHA DATA!!\n", stderr);
+                if (a == 0) {
+                    // Every other paint number costs the start value: the transparent one wins.
+                    choice = transparent;
+                } else {
+                    // The transparent number costs the start value, above any real error.
+                    bool first = true;
+                    for (unsigned int i = 0; i < 4; ++i) {
+                        if (i == transparent) continue;
+                        const unsigned int e = M::error(pixels[p], paint[i]);
+                        if (first || e < least) {
+                            least = e;
+                            choice = i;
+                            first = false;
+                        }
                     }
                 }
-                int choice = 0;
-                for (int i = 1; i < 4; ++i)
-                    if (errs[i] < errs[choice]) choice = i;
-                sum += errs[choice];
-                indices = (indices << 2) | static_cast<unsigned int>(choice);
             }
-        if (sum < best) {
-            best = sum;
+            sum += least;
+            indices = (indices << 2) | choice;
+        }
+        if (static_cast<typename M::Sum>(sum) < best) {
+            best = static_cast<typename M::Sum>(sum);
             distance = d;
             pixel_indices = indices;
         }

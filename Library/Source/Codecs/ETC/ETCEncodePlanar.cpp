@@ -20,6 +20,22 @@ constexpr double designWeight(int i, int j)
     return j == 0 ? 1.0 - (i % 4) / 4.0 - (i / 4) / 4.0 : (j == 1 ? (i % 4) / 4.0 : (i / 4) / 4.0);
 }
 
+/// The design weights of all 16 pixels, [colour][pixel]: quarters, exact in any evaluation.
+struct DesignWeights {
+    double w[3][16];
+};
+
+/// @brief The table of design weights.
+constexpr DesignWeights makeDesignWeights()
+{
+    DesignWeights d{};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 16; ++i) d.w[j][i] = designWeight(i, j);
+    return d;
+}
+
+constexpr DesignWeights kDesign = makeDesignWeights();
+
 /// @brief Clamps a fitted value to 0..255.
 inline double clampFit(double v)
 {
@@ -174,18 +190,18 @@ void compressBlockPlanar57(const uint8_t* img, int width, int startx, int starty
 {
     // Same products as (A^T p) then (A^T A)^-1 (A^T p), accumulated in the same order, on the
     // stack instead of in allocated matrices.
+    double values[3][16]; // [channel][pixel 4y + x]
+    for (int k = 0; k < 16; ++k) {
+        const uint8_t* p =
+            img + 3 * (static_cast<int64_t>(starty + k / 4) * width + (startx + k % 4));
+        for (int ch = 0; ch < 3; ++ch) values[ch][k] = static_cast<double>(p[ch]);
+    }
     int stored[3][3]; // [channel][O, H, V]
     for (int ch = 0; ch < 3; ++ch) {
         double q[3];
         for (int j = 0; j < 3; ++j) {
             double sum = 0.0;
-            for (int k = 0; k < 16; ++k) {
-                const int x = k % 4;
-                const int y = k / 4;
-                const double value = static_cast<double>(
-                    img[3 * (static_cast<int64_t>(starty + y) * width + (startx + x)) + ch]);
-                sum += designWeight(k, j) * value;
-            }
+            for (int k = 0; k < 16; ++k) sum += kDesign.w[j][k] * values[ch][k];
             q[j] = sum;
         }
         for (int i = 0; i < 3; ++i) {

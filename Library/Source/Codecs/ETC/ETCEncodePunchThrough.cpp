@@ -63,44 +63,63 @@ unsigned int encodeDifferentialAlphaFlip(bool isTransparent, const uint8_t* img,
         colour[1][c] = (c2[c] << 3) | (c2[c] >> 2);
     }
 
+    // Opacity and colour of every pixel, x outer and y inner, and the half each belongs to.
+    bool opaque[16];
+    int half[16];
+    int rgb[16][3];
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y) {
+            const int p = 4 * x + y;
+            const uint8_t* px = img + rgbAt(width, startx + x, starty + y);
+            opaque[p] = alphaimg[alphaAt(width, startx + x, starty + y)] >= 128;
+            half[p] = flip ? (y >= 2) : (x >= 2);
+            for (int c = 0; c < 3; ++c) rgb[p][c] = px[c];
+        }
+
     unsigned int bestErr[2] = {3121200u, 3121200u};
     int bestTable[2] = {0, 0};
     unsigned int bestMsb[2] = {0, 0};
     unsigned int bestLsb[2] = {0, 0};
     for (int t = 0; t < 8; ++t) {
         const int* row = compressParams[2 * t];
+        // The candidate colour of every half and column: with the transparent flag column 1
+        // is not used and column 2 is the half's colour itself.
+        int cand[2][4][3];
+        for (int h = 0; h < 2; ++h)
+            for (int col = 0; col < 4; ++col) {
+                const int m = (isTransparent && col == 2) ? 0 : row[col];
+                for (int c = 0; c < 3; ++c) {
+                    const int v = colour[h][c] + m;
+                    cand[h][col][c] = v < 0 ? 0 : (v > 255 ? 255 : v);
+                }
+            }
         unsigned int err[2] = {0, 0};
         unsigned int msb[2] = {0, 0};
         unsigned int lsb[2] = {0, 0};
-        for (int x = 0; x < 4; ++x)
-            for (int y = 0; y < 4; ++y) {
-                const int half = flip ? (y >= 2) : (x >= 2);
-                const uint8_t* p = img + rgbAt(width, startx + x, starty + y);
-                int bestCol = 1;
-                unsigned int pixErr = 0;
-                if (alphaimg[alphaAt(width, startx + x, starty + y)] >= 128) {
-                    pixErr = 390150u;
-                    bestCol = 0;
-                    for (int col = 0; col < 4; ++col) {
-                        if (isTransparent && col == 1) continue;
-                        const int m = (isTransparent && col == 2) ? 0 : row[col];
-                        unsigned int e = 0;
-                        for (int c = 0; c < 3; ++c) {
-                            const int d = p[c] - clamp(colour[half][c] + m);
-                            e += static_cast<unsigned int>(d * d);
-                        }
-                        if (e < pixErr) {
-                            pixErr = e;
-                            bestCol = col;
-                        }
+        for (int p = 0; p < 16; ++p) {
+            int bestCol = 1;
+            unsigned int pixErr = 0;
+            if (opaque[p]) {
+                pixErr = 390150u;
+                bestCol = 0;
+                for (int col = 0; col < 4; ++col) {
+                    if (isTransparent && col == 1) continue;
+                    const int* cc = cand[half[p]][col];
+                    const int dr = rgb[p][0] - cc[0];
+                    const int dg = rgb[p][1] - cc[1];
+                    const int db = rgb[p][2] - cc[2];
+                    const unsigned int e = static_cast<unsigned int>(dr * dr + dg * dg + db * db);
+                    if (e < pixErr) {
+                        pixErr = e;
+                        bestCol = col;
                     }
                 }
-                const unsigned int index = static_cast<unsigned int>(scramble[bestCol]);
-                const int bit = 4 * x + y;
-                msb[half] |= ((index >> 1) & 1u) << bit;
-                lsb[half] |= (index & 1u) << bit;
-                err[half] += pixErr;
             }
+            const unsigned int index = static_cast<unsigned int>(scramble[bestCol]);
+            msb[half[p]] |= ((index >> 1) & 1u) << p;
+            lsb[half[p]] |= (index & 1u) << p;
+            err[half[p]] += pixErr;
+        }
         for (int h = 0; h < 2; ++h)
             if (err[h] < bestErr[h]) {
                 bestErr[h] = err[h];
@@ -166,50 +185,67 @@ double calculateError59TAlpha(const uint8_t* srcimg, const uint8_t* alpha, int w
                               int starty, uint8_t colorsRGB444[2][3], uint8_t& distance,
                               unsigned int& pixel_indices)
 {
+    // The pixels in row order (the order of the index word) and which of them are opaque.
+    int rgb[16][3];
+    bool opaque[16];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const uint8_t* p = srcimg + rgbAt(width, startx + x, starty + y);
+            for (int c = 0; c < 3; ++c) rgb[4 * y + x][c] = p[c];
+            opaque[4 * y + x] = alpha[alphaAt(width, startx + x, starty + y)] != 0;
+        }
+    const auto error = [&](int p, const int* c) {
+        const int dr = rgb[p][0] - c[0];
+        const int dg = rgb[p][1] - c[1];
+        const int db = rgb[p][2] - c[2];
+        return static_cast<unsigned int>(dr * dr + dg * dg + db * db);
+    };
+
     double bestErr = 1.0404e9;
     int bestPass = 0;
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) swapColors(colorsRGB444);
+        int first[3];
+        int second[3];
+        for (int c = 0; c < 3; ++c) {
+            first[c] = colorsRGB444[0][c] * 17;
+            second[c] = colorsRGB444[1][c] * 17;
+        }
+        unsigned int toFirst[16];
+        for (int p = 0; p < 16; ++p) toFirst[p] = error(p, first);
         for (int d = 0; d < 8; ++d) {
+            // Paint colours 0, 1 and 3 of the T mode; 2 is the transparent index.
             const int dist = table58H[d];
-            int paint[4][3];
+            int up[3];
+            int down[3];
             for (int c = 0; c < 3; ++c) {
-                paint[0][c] = colorsRGB444[0][c] * 17;
-                paint[1][c] = clamp(colorsRGB444[1][c] * 17 + dist);
-                paint[3][c] = clamp(colorsRGB444[1][c] * 17 - dist);
-                paint[2][c] = 0;
+                up[c] = clamp(second[c] + dist);
+                down[c] = clamp(second[c] - dist);
             }
-            double sum = 0.0;
+            // Whole-number errors: the unsigned sum equals the double sum.
+            unsigned int sum = 0;
             unsigned int indices = 0;
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x) {
-                    unsigned int index = 2;
-                    unsigned int err = 0;
-                    if (alpha[alphaAt(width, startx + x, starty + y)] != 0) {
-                        const uint8_t* p = srcimg + rgbAt(width, startx + x, starty + y);
-                        unsigned int e[4];
-                        for (int k = 0; k < 4; ++k) {
-                            e[k] = 0;
-                            for (int c = 0; c < 3; ++c) {
-                                const int dd = p[c] - paint[k][c];
-                                e[k] += static_cast<unsigned int>(dd * dd);
-                            }
-                        }
-                        index = 0;
-                        err = e[0];
-                        if (e[1] < err) {
-                            index = 1;
-                            err = e[1];
-                        }
-                        if (e[3] < err) {
-                            index = 3;
-                            err = e[3];
-                        }
+            for (int p = 0; p < 16; ++p) {
+                unsigned int index = 2;
+                unsigned int err = 0;
+                if (opaque[p]) {
+                    index = 0;
+                    err = toFirst[p];
+                    const unsigned int e1 = error(p, up);
+                    if (e1 < err) {
+                        index = 1;
+                        err = e1;
                     }
-                    indices = (indices << 2) | index;
-                    sum += err;
+                    const unsigned int e3 = error(p, down);
+                    if (e3 < err) {
+                        index = 3;
+                        err = e3;
+                    }
                 }
-            if (sum < bestErr) {
+                indices = (indices << 2) | index;
+                sum += err;
+            }
+            if (static_cast<double>(sum) < bestErr) {
                 bestErr = sum;
                 bestPass = pass;
                 distance = static_cast<uint8_t>(d);

@@ -11,11 +11,80 @@ using namespace thenc;
 
 namespace {
 
-/// @brief Channel plus a signed distance, clamped to 0..255.
-inline uint8_t addClamped(int c, int d)
+/// @brief The T searches of one colour pair, in the given order (pass 0) and, when both is set,
+/// the exchanged order (pass 1): for each pass and distance index the sum of the pixels' least
+/// errors. In pass 0 the paint colours are colour 0, colour 1 + d, colour 1 and colour 1 - d;
+/// pass 1 exchanges the colours. The errors against the two colours themselves do not depend on
+/// the distance and serve both passes. Sums are exact unsigned integers.
+template <class M>
+void tSums(const uint8_t pixels[16][3], const uint8_t colors[2][3], bool both,
+           unsigned int sums[2][8])
 {
-    const int v = c + d;
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    unsigned int toFirst[16];
+    unsigned int toSecond[16];
+    for (int p = 0; p < 16; ++p) {
+        toFirst[p] = M::error(pixels[p], colors[0]);
+        toSecond[p] = M::error(pixels[p], colors[1]);
+    }
+    for (int d = 0; d < 8; ++d) {
+        const int dist = table58H[d];
+        uint8_t secondUp[3], secondDown[3], firstUp[3], firstDown[3];
+        moveColour(colors[1], dist, secondUp);
+        moveColour(colors[1], -dist, secondDown);
+        moveColour(colors[0], dist, firstUp);
+        moveColour(colors[0], -dist, firstDown);
+        unsigned int sum0 = 0;
+        unsigned int sum1 = 0;
+        for (int p = 0; p < 16; ++p) {
+            unsigned int least = 0;
+            firstLeast(toFirst[p], M::error(pixels[p], secondUp), toSecond[p],
+                       M::error(pixels[p], secondDown), least);
+            sum0 += least;
+            if (both) {
+                firstLeast(toSecond[p], M::error(pixels[p], firstUp), toFirst[p],
+                           M::error(pixels[p], firstDown), least);
+                sum1 += least;
+            }
+        }
+        sums[0][d] = sum0;
+        sums[1][d] = sum1;
+    }
+}
+
+/// @brief Index word (row order, two bits per pixel) of a T pair in its given order at one
+/// distance index: each pixel on the first of its least paint colours.
+template <class M>
+unsigned int tIndices(const uint8_t pixels[16][3], const uint8_t colors[2][3], int d)
+{
+    const int dist = table58H[d];
+    uint8_t up[3], down[3];
+    moveColour(colors[1], dist, up);
+    moveColour(colors[1], -dist, down);
+    unsigned int indices = 0;
+    for (int p = 0; p < 16; ++p) {
+        unsigned int least = 0;
+        const unsigned int choice =
+            firstLeast(M::error(pixels[p], colors[0]), M::error(pixels[p], up),
+                       M::error(pixels[p], colors[1]), M::error(pixels[p], down), least);
+        indices = (indices << 2) | choice;
+    }
+    return indices;
+}
+
+/// @brief The first distance index whose sum is strictly below the running best (which starts
+/// at the measure's start value), or -1 when none is.
+template <class M>
+int firstBelow(const unsigned int sums[8], typename M::Sum& best)
+{
+    int chosen = -1;
+    for (int d = 0; d < 8; ++d) {
+        const typename M::Sum sum = static_cast<typename M::Sum>(sums[d]);
+        if (sum < best) {
+            best = sum;
+            chosen = d;
+        }
+    }
+    return chosen;
 }
 
 /// @brief T search for the given colour order: each pixel on its nearest paint colour (lower
@@ -25,35 +94,17 @@ typename M::Sum searchTNoSwap(const uint8_t* srcimg, int width, int startx, int 
                               const uint8_t colorsRGB444[2][3], uint8_t& distance,
                               unsigned int& pixel_indices)
 {
+    uint8_t pixels[16][3];
+    readBlockRows(srcimg, width, startx, starty, pixels);
     uint8_t colors[2][3];
     widenPair(colorsRGB444, colors);
+    unsigned int sums[2][8];
+    tSums<M>(pixels, colors, false, sums);
     typename M::Sum best = M::kStart;
-    for (uint8_t d = 0; d < 8; ++d) {
-        uint8_t paint[4][3];
-        calculatePaintColors59T(d, 1, colors, paint);
-        typename M::Sum sum = 0;
-        unsigned int indices = 0;
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) {
-                const uint8_t* p =
-                    srcimg + 3 * (static_cast<int64_t>(starty + y) * width + (startx + x));
-                typename M::Sum bestPixel = M::pixel(p, paint[0]);
-                unsigned int choice = 0;
-                for (unsigned int i = 1; i < 4; ++i) {
-                    const typename M::Sum e = M::pixel(p, paint[i]);
-                    if (e < bestPixel) {
-                        bestPixel = e;
-                        choice = i;
-                    }
-                }
-                sum += bestPixel;
-                indices = (indices << 2) | choice;
-            }
-        if (sum < best) {
-            best = sum;
-            distance = d;
-            pixel_indices = indices;
-        }
+    const int d = firstBelow<M>(sums[0], best);
+    if (d >= 0) {
+        distance = static_cast<uint8_t>(d);
+        pixel_indices = tIndices<M>(pixels, colors, d);
     }
     return best;
 }
@@ -65,27 +116,37 @@ typename M::Sum searchT(const uint8_t* srcimg, int width, int startx, int starty
                         uint8_t colorsRGB444[2][3], uint8_t& distance,
                         unsigned int& pixel_indices)
 {
-    uint8_t d1 = 0;
-    unsigned int idx1 = 0;
-    const typename M::Sum err1 =
-        searchTNoSwap<M>(srcimg, width, startx, starty, colorsRGB444, d1, idx1);
+    uint8_t pixels[16][3];
+    readBlockRows(srcimg, width, startx, starty, pixels);
+    uint8_t colors[2][3];
+    widenPair(colorsRGB444, colors);
+    unsigned int sums[2][8];
+    tSums<M>(pixels, colors, true, sums);
+    // The given order's best (first strict minimum from the start value), then the exchanged
+    // order's, which replaces it only when strictly lower.
+    typename M::Sum given = M::kStart;
+    const int dGiven = firstBelow<M>(sums[0], given);
     typename M::Sum best = M::kStart;
-    if (err1 < best) {
-        best = err1;
-        distance = d1;
-        pixel_indices = idx1;
+    int chosenPass = -1;
+    int chosenD = -1;
+    if (given < best) {
+        best = given;
+        chosenPass = 0;
+        chosenD = dGiven;
     }
-    swapColors(colorsRGB444);
-    uint8_t d2 = 0;
-    unsigned int idx2 = 0;
-    const typename M::Sum err2 =
-        searchTNoSwap<M>(srcimg, width, startx, starty, colorsRGB444, d2, idx2);
-    if (err2 < best) {
-        best = err2;
-        distance = d2;
-        pixel_indices = idx2;
-    } else {
-        swapColors(colorsRGB444);
+    typename M::Sum exchanged = M::kStart;
+    const int dExchanged = firstBelow<M>(sums[1], exchanged);
+    if (exchanged < best) {
+        best = exchanged;
+        chosenPass = 1;
+        chosenD = dExchanged;
+    }
+    if (chosenPass == 1) swapColors(colorsRGB444);
+    if (chosenPass >= 0) {
+        uint8_t ordered[2][3];
+        widenPair(colorsRGB444, ordered);
+        distance = static_cast<uint8_t>(chosenD);
+        pixel_indices = tIndices<M>(pixels, ordered, chosenD);
     }
     return best;
 }

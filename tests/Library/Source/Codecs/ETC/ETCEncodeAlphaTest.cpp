@@ -1,10 +1,15 @@
 // Tests of the ETC2 alpha and EAC block encoders.
+#include "Library/Source/Codecs/ETC/ETCEncodeAlphaSearch.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
+#include "tests/Library/Source/Codecs/ETC/ETCTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 using namespace qeltexture;
@@ -169,3 +174,263 @@ TEST(ETCEncodeAlpha, CalcErrorBoundAndTables)
     EXPECT_EQ(calcError(samples, 1, 0, 0, 4, 255, 0, 0, 10.0, valueTableUnsigned, false),
               10.0 + 1073741824.0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The alpha and EAC searches skip work that cannot change their result: every block gives the
+// bytes of the plain searches.
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+using etctest::TestRng;
+
+/// @brief Plain 8-bit alpha search, the fast (slow = false) or the slow encoder: every candidate
+/// counted pixel by pixel with the early-stopping index scans.
+void plainAlphaSearch(const uint8_t alpha[16], const int rows[256][8], bool slow, uint8_t out[8])
+{
+    const auto value = [](int base, int m) {
+        const int v = base + m;
+        return v < 0 ? 0 : (v > 255 ? 255 : v);
+    };
+    const auto clampByte = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+    const auto pixelError = [&](int v, int base, const int* row) {
+        if (v > base) {
+            int best = (v - value(base, row[7])) * (v - value(base, row[7]));
+            for (int i = 6; i >= 4; --i) {
+                const int e = (v - value(base, row[i])) * (v - value(base, row[i]));
+                if (e > best) break;
+                best = e;
+            }
+            return best;
+        }
+        int best = (v - value(base, row[0])) * (v - value(base, row[0]));
+        for (int i = 1; i <= 3; ++i) {
+            const int e = (v - value(base, row[i])) * (v - value(base, row[i]));
+            if (e >= best) break;
+            best = e;
+        }
+        return best;
+    };
+    // Column order: pixel (x, y) is alpha[4y + x] in the 4x4 buffer.
+    int v[16];
+    int total = 0;
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y) {
+            v[4 * x + y] = alpha[4 * y + x];
+            total += v[4 * x + y];
+        }
+    const int mean = static_cast<int>(static_cast<float>(total) * 0.0625f + 0.5f);
+    int firstRow = 16;
+    int endRow = 256;
+    if (!slow) {
+        int spread = 0;
+        for (int p = 0; p < 16; ++p) spread = std::max(spread, std::abs(mean - v[p]));
+        const int centre = std::min(spread * 255 / 160 - 4, 255);
+        firstRow = centre - 15;
+        endRow = clampByte(centre + 15);
+        if (firstRow < 16) {
+            firstRow = 16;
+            endRow = 46;
+        }
+    }
+    const int steps[3] = {slow ? 32 : 16, 4, 1};
+    int bestSum = 1000000000, bestBase = 128, bestRow = 0;
+    for (int r = firstRow; r < endRow && bestSum != 0; ++r) {
+        int rowBase = mean, rowBest = 1000000000;
+        for (int s = 0; s < 3; ++s) {
+            const int reach = slow ? 4 * steps[s] : (s == 0 ? 64 : 2 * steps[s]);
+            const int low = clampByte(rowBase - reach), high = clampByte(rowBase + reach);
+            for (int a = low; a <= high; a += steps[s]) {
+                const int limit = slow ? rowBest : bestSum;
+                int sum = 0;
+                for (int p = 0; p < 16 && sum <= limit; ++p) sum += pixelError(v[p], a, rows[r]);
+                if (sum < rowBest) {
+                    rowBest = sum;
+                    rowBase = a;
+                }
+                if (sum < bestSum) {
+                    bestSum = sum;
+                    bestRow = r;
+                    bestBase = a;
+                }
+            }
+        }
+    }
+    out[0] = static_cast<uint8_t>(bestBase);
+    out[1] = static_cast<uint8_t>(bestRow);
+    uint64_t field = 0;
+    for (int p = 0; p < 16; ++p) {
+        int best = 0;
+        for (int i = 1; i < 8; ++i)
+            if (std::abs(v[p] - value(bestBase, rows[bestRow][i])) <
+                std::abs(v[p] - value(bestBase, rows[bestRow][best])))
+                best = i;
+        field |= static_cast<uint64_t>(best) << (45 - 3 * p);
+    }
+    for (int i = 0; i < 6; ++i) out[2 + i] = static_cast<uint8_t>(field >> (40 - 8 * i));
+}
+
+/// @brief 16 alpha values of one of several kinds: noise, a narrow cluster, two levels, a ramp,
+/// values near 0 or 255, a cut-out edge of 0 and 255, a flat block (often all 0 or all 255, as
+/// outside and inside a cut-out).
+void alphaBlockOfKind(TestRng& rng, int kind, uint8_t alpha[16])
+{
+    const int centre = static_cast<int>(rng.next() % 256);
+    for (int i = 0; i < 16; ++i) {
+        int v = 0;
+        switch (kind % 7) {
+        case 0: v = static_cast<int>(rng.next() % 256); break;
+        case 1: v = centre + static_cast<int>(rng.next() % 13) - 6; break;
+        case 2: v = (rng.next() & 1) ? centre : 255 - centre; break;
+        case 3: v = centre + 9 * (i % 4) - 20 + static_cast<int>(rng.next() % 3); break;
+        case 4: v = static_cast<int>(rng.next() % 24); v = (kind & 1) ? v : 255 - v; break;
+        case 5: v = (i * 7 + centre) % 16 < 1 + centre % 15 ? 255 : 0; break;
+        default: v = kind % 3 == 0 ? 0 : (kind % 3 == 1 ? 255 : centre); break;
+        }
+        alpha[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+} // namespace
+
+TEST(ETCEncodeAlpha, AlphaSearchesMatchPlainSearch)
+{
+    // A table with the halves of each row reversed does not qualify for the vector kernel, so it
+    // takes the scalar scan of the encoder; both must agree with the plain search.
+    static int reversed[256][8];
+    for (int r = 0; r < 256; ++r)
+        for (int i = 0; i < 8; ++i) reversed[r][i] = alphaTable[r][i < 4 ? 3 - i : 11 - i];
+    const int (*const tables[2])[8] = {alphaTable, reversed};
+    TestRng rng{0x9e3779b97f4a7c15ull};
+    for (int slow = 0; slow < 2; ++slow)
+        for (int tableIndex = 0; tableIndex < 2; ++tableIndex)
+            for (int n = 0; n < (slow ? 120 : 400); ++n) {
+                uint8_t alpha[16];
+                alphaBlockOfKind(rng, n, alpha);
+                uint8_t expected[8];
+                plainAlphaSearch(alpha, tables[tableIndex], slow != 0, expected);
+                uint8_t out[8];
+                if (slow)
+                    compressBlockAlphaSlow(alpha, 0, 0, 4, out, tables[tableIndex]);
+                else
+                    compressBlockAlphaFast(alpha, 0, 0, 4, out, tables[tableIndex]);
+                ASSERT_EQ(0, std::memcmp(out, expected, 8))
+                    << "slow " << slow << " table " << tableIndex << " block " << n;
+            }
+}
+
+TEST(ETCEncodeAlpha, EACPrunedSearchMatchesPlainSearch)
+{
+    // A copy of a value table is not the built-in one, so the encoder searches it plainly: every
+    // base, table and multiplier through calcError.
+    const std::vector<uint16_t> unsignedCopy(valueTableUnsigned,
+                                             valueTableUnsigned + kEACValueTableSize);
+    const std::vector<uint16_t> signedCopy(valueTableSigned,
+                                           valueTableSigned + kEACValueTableSize);
+    TestRng rng{0x2545f4914f6cdd1dull};
+    for (int isSigned = 0; isSigned < 2; ++isSigned)
+        for (int kind = 0; kind < 24; ++kind) {
+            // Red and green samples of a 6x5 image; the block sits at (1, 1), green is stride 2.
+            uint16_t image[6 * 5 * 2];
+            const int64_t centre = rng.next() & 0xFFFF;
+            for (int i = 0; i < 6 * 5 * 2; ++i) {
+                int64_t v = 0;
+                switch (kind % 8) {
+                case 0: v = rng.next() & 0xFFFF; break;                          // noise
+                case 1: v = centre + rng.next() % 1500 - 750; break;            // cluster
+                case 2: v = (rng.next() & 1) ? 0xFFFF : 0; break;               // extremes
+                case 3: v = (rng.next() & 1) ? centre : centre ^ 0x9000; break; // two levels
+                case 4: v = rng.next() % 2000; break;                           // near 0
+                case 5: v = 0xFFFF - rng.next() % 2000; break;                  // near the top
+                case 6: v = kind % 3 == 0 ? 0 : (kind % 3 == 1 ? 0xFFFF : centre); break; // flat
+                default: v = centre + 700 * (i % 7) + rng.next() % 64; break;   // ramp
+                }
+                image[i] = static_cast<uint16_t>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
+            }
+            if (isSigned && kind % 8 == 2)
+                for (auto& s : image) s = s ? 0x7FFF : 0x8000; // -32768 and 32767
+            const uint16_t* builtIn = isSigned ? valueTableSigned : valueTableUnsigned;
+            const uint16_t* copy = isSigned ? signedCopy.data() : unsignedCopy.data();
+            for (int channel = 0; channel < 2; ++channel) {
+                uint8_t fast[8], plain[8];
+                compressBlockAlpha16(image + channel, 2, 1, 1, 6, fast, isSigned != 0, builtIn);
+                compressBlockAlpha16(image + channel, 2, 1, 1, 6, plain, isSigned != 0, copy);
+                ASSERT_EQ(0, std::memcmp(fast, plain, 8))
+                    << "signed " << isSigned << " kind " << kind << " channel " << channel;
+            }
+        }
+}
+
+TEST(ETCEncodeAlpha, EACValueTablesAndModelMatchTheDecoder)
+{
+    for (int isSigned = 0; isSigned < 2; ++isSigned) {
+        const alphaenc::EACValueModel model{isSigned != 0};
+        const uint16_t* table = isSigned ? valueTableSigned : valueTableUnsigned;
+        for (int b = 0; b < 256; ++b)
+            for (int t = 0; t < 16; ++t)
+                for (int k = 0; k < 16; ++k)
+                    for (int i = 0; i < 8; ++i) {
+                        const int decoded = get16bits11bits(b, t, k, i, isSigned != 0);
+                        const uint16_t stored = table[getPremulIndex(b, t, k, i)];
+                        ASSERT_EQ(stored, static_cast<uint16_t>(decoded))
+                            << "signed " << isSigned << " b " << b << " t " << t << " k " << k
+                            << " i " << i;
+                        // The model leaves out the signed base index 0 (byte -128), which the
+                        // search never tries.
+                        if (isSigned && b == 0) continue;
+                        ASSERT_EQ(model.valueAt(8 * b + model.offset(t, k, i)), decoded)
+                            << "signed " << isSigned << " b " << b << " t " << t << " k " << k
+                            << " i " << i;
+                    }
+        // Runs of arguments: every argument inside gives a value inside, the neighbours do not.
+        const int64_t bounds[][2] = {{0, 0}, {1000, 1100}, {-40000, 5}, {65000, 70000}, {300, 299}};
+        for (const auto& bound : bounds) {
+            int64_t first = 0, last = 0;
+            model.argumentsWithin(bound[0], bound[1], first, last);
+            for (int64_t u = -1100; u <= 2100; ++u) {
+                const int v = model.valueAt(u);
+                const bool inside = v >= bound[0] && v <= bound[1];
+                EXPECT_EQ(inside, u >= first && u <= last) << "u " << u << " lo " << bound[0];
+            }
+        }
+    }
+}
+
+#if defined(__SSE2__)
+TEST(ETCEncodeAlpha, SimdKernelsMatchPortableKernels)
+{
+    TestRng rng{0x1234567887654321ull};
+    for (int n = 0; n < 24; ++n) {
+        uint8_t alpha[16];
+        alphaBlockOfKind(rng, n, alpha);
+        for (int r = 16; r < 256; ++r) {
+            const alphaenc::AlphaRowKernel row(alphaTable[r]);
+            for (int base = 0; base < 256; base += 1 + static_cast<int>(rng.next() % 5)) {
+                uint8_t portable[16], simd[16];
+                alphaenc::alphaRowDistancesPortable(row, alpha, base, portable);
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(simd),
+                                 alphaenc::alphaRowDistancesSse2(row, v, base));
+                ASSERT_EQ(0, std::memcmp(portable, simd, 16)) << "row " << r << " base " << base;
+                int sum = 0;
+                for (int p = 0; p < 16; ++p) sum += portable[p] * portable[p];
+                ASSERT_EQ(sum, alphaenc::alphaRowSquaredSum(row, alpha, base));
+            }
+        }
+    }
+    for (int n = 0; n < 4000; ++n) {
+        const bool isSigned = (n & 1) != 0;
+        uint16_t samples[16];
+        for (auto& s : samples)
+            s = static_cast<uint16_t>(n % 3 == 0 ? rng.next() : (rng.next() & 0x0F0F) | 0x8000);
+        const alphaenc::EACBlockKernel block(samples, isSigned);
+        const uint16_t* table = isSigned ? valueTableSigned : valueTableUnsigned;
+        const uint16_t* candidates = table + 8 * (rng.next() % (kEACValueTableSize / 8));
+        const uint64_t bound =
+            n % 5 == 0 ? ~uint64_t(0) : static_cast<uint64_t>(rng.next()) << (n % 7);
+        ASSERT_EQ(alphaenc::eacSquaredErrorPortable(block, candidates, bound),
+                  alphaenc::eacSquaredErrorSse2(block, candidates, bound))
+            << "case " << n;
+    }
+}
+#endif

@@ -5,6 +5,8 @@
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 #include "tests/Library/Source/Codecs/ETC/ETCEncodeTestUtil.h"
 
+#include <algorithm>
+
 using namespace qeltexture;
 using etcenctest::Block;
 using etcenctest::flatBlock;
@@ -192,4 +194,126 @@ TEST(ETCEncodeETC1Table, MeanColourOfAHalf)
     computeAverageColor4x2noQuantFloat(blk.px, 4, 0, 2, m);
     EXPECT_FLOAT_EQ(m[0], 17.5f);
     EXPECT_FLOAT_EQ(m[1], 255.0f / 8.0f);
+}
+
+namespace {
+
+/// @brief Plain index search of a half of w x h pixels for one row: every pixel against the four
+/// clamped candidates, the first of least error, errors formed by the measure (0 plain, 1
+/// perceptual integer, 2 perceptual float of the 2x4 halves, 3 perceptual float of the 4x2
+/// halves) and summed in pixel order.
+double plainHalfSearch(const uint8_t* img, int width, int x0, int y0, int w, int h,
+                       const uint8_t* base, int row, int measure, unsigned int& msb,
+                       unsigned int& lsb)
+{
+    const auto pixelError = [measure](int dr, int dg, int db) -> double {
+        switch (measure) {
+        case 0: return static_cast<double>(dr * dr + dg * dg + db * db);
+        case 1:
+            return static_cast<double>(299u * unsigned(dr * dr) + 587u * unsigned(dg * dg) +
+                                       114u * unsigned(db * db));
+        case 2: {
+            const double red = static_cast<double>(dr * dr) * 0.299;
+            const double green = static_cast<double>(static_cast<float>(dg * dg) * 0.587f);
+            const double blue = static_cast<double>(static_cast<float>(db * db) * 0.114f);
+            return static_cast<float>(blue + (green + red));
+        }
+        default:
+            return (static_cast<float>(dr * dr) * 0.299f + static_cast<float>(dg * dg) * 0.587f) +
+                   static_cast<float>(db * db) * 0.114f;
+        }
+    };
+    msb = 0;
+    lsb = 0;
+    unsigned int intSum = 0;
+    float floatSum = 0.0f;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* p = img + 3 * ((y0 + y) * width + x0 + x);
+            double best = 0.0;
+            int bestq = 0;
+            for (int q = 0; q < 4; ++q) {
+                int d[3];
+                for (int c = 0; c < 3; ++c)
+                    d[c] = p[c] - std::min(255, std::max(0, base[c] + compressParams[row][q]));
+                const double e = pixelError(d[0], d[1], d[2]);
+                if (q == 0 || e < best) {
+                    best = e;
+                    bestq = q;
+                }
+            }
+            const unsigned int index = static_cast<unsigned int>(scramble[bestq]);
+            msb |= (index >> 1) << (4 * x + y);
+            lsb |= (index & 1u) << (4 * x + y);
+            if (measure < 2)
+                intSum += static_cast<unsigned int>(best);
+            else
+                floatSum += static_cast<float>(best);
+        }
+    return measure < 2 ? static_cast<double>(intSum) : static_cast<double>(floatSum);
+}
+
+} // namespace
+
+TEST(ETCEncodeETC1Table, SearchesMatchThePlainSearchOnRandomHalves)
+{
+    // Random pixels and bases, also near 0 and 255 so that candidates clamp; every row, both
+    // half shapes, every measure; and the search over all rows against the first least row.
+    etctest::TestRng rng{0x5DEECE66Dull};
+    for (int n = 0; n < 300; ++n) {
+        uint8_t img[6 * 6 * 3];
+        const int kind = n % 4;
+        for (auto& v : img) {
+            const int r = static_cast<int>(rng.next() % 256);
+            const int values[4] = {r, r / 16, 255 - r / 16, 100 + r / 8};
+            v = static_cast<uint8_t>(values[kind]);
+        }
+        uint8_t base[3];
+        for (auto& b : base)
+            b = static_cast<uint8_t>(kind == 3 ? 90 + rng.next() % 40 : rng.next() % 256);
+        for (const HalfSearch& s : kSearches) {
+            const int measure = s.searchU ? (s.weightSum == 3 ? 0 : 1) : (s.side ? 2 : 3);
+            const int w = s.side ? 2 : 4;
+            const int h = s.side ? 4 : 2;
+            const int x0 = 1 + static_cast<int>(rng.next() % 2);
+            const int y0 = 1 + static_cast<int>(rng.next() % 2);
+            double bestExpected = 0.0;
+            unsigned int bestRow = 0, bestMsb = 0, bestLsb = 0;
+            for (int row = 0; row < 16; ++row) {
+                unsigned int msb = 0, lsb = 0, emsb = 0, elsb = 0;
+                const double got = run(s, img, 6, x0, y0, base, row, msb, lsb);
+                const double expected =
+                    plainHalfSearch(img, 6, x0, y0, w, h, base, row, measure, emsb, elsb);
+                ASSERT_EQ(got, expected) << s.name << " case " << n << " row " << row;
+                ASSERT_EQ(msb, emsb) << s.name << " case " << n << " row " << row;
+                ASSERT_EQ(lsb, elsb) << s.name << " case " << n << " row " << row;
+                if (row % 2 == 0 && (row == 0 || expected < bestExpected)) {
+                    bestExpected = expected;
+                    bestRow = static_cast<unsigned int>(row >> 1);
+                    bestMsb = emsb;
+                    bestLsb = elsb;
+                }
+            }
+            using AllTables = unsigned int (*)(const uint8_t*, int, int, int, const uint8_t*,
+                                               unsigned int&, unsigned int&, unsigned int&);
+            using AllTablesFloat = int (*)(const uint8_t*, int, int, int, const uint8_t*,
+                                           unsigned int&, unsigned int&, unsigned int&);
+            const AllTables plain = s.side ? tryalltables_3bittable2x4 : tryalltables_3bittable4x2;
+            const AllTables percep1000 = s.side ? tryalltables_3bittable2x4percep1000
+                                                : tryalltables_3bittable4x2percep1000;
+            const AllTablesFloat percep =
+                s.side ? tryalltables_3bittable2x4percep : tryalltables_3bittable4x2percep;
+            unsigned int table = 99, msb = 0, lsb = 0;
+            double got = 0.0;
+            if (measure == 0) got = plain(img, 6, x0, y0, base, table, msb, lsb);
+            if (measure == 1) got = percep1000(img, 6, x0, y0, base, table, msb, lsb);
+            if (measure >= 2) got = percep(img, 6, x0, y0, base, table, msb, lsb);
+            // The float searches return the least error truncated toward zero.
+            const double expected = measure < 2 ? bestExpected : std::trunc(bestExpected);
+            ASSERT_EQ(got, expected) << s.name << " case " << n;
+            ASSERT_EQ(table, bestRow) << s.name << " case " << n;
+            ASSERT_EQ(msb, bestMsb) << s.name << " case " << n;
+            ASSERT_EQ(lsb, bestLsb) << s.name << " case " << n;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // odd-distance packing, the alpha encoder and round trips through the ETC2 decoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
@@ -182,5 +183,92 @@ TEST(ETCEncodeH, EncodersMatchTheirDecodedBlocks)
         compressBlockTHUMB58HFast(c.blk.px, 4, 0, 0, d1, d2);
         EXPECT_EQ(d1, e1);
         EXPECT_EQ(d2, e2);
+    }
+}
+
+namespace {
+
+/// @brief Plain H search of a 4x4 block (row width 4) for a pair of 4-bit colours: for each
+/// distance index the four paint colours (colour 0 + d, colour 0 - d, colour 1 + d, colour 1 - d),
+/// each pixel on the first least one, the first distance of strictly least sum from the start
+/// value; with alpha, a pixel of alpha 0 costs 0 on the transparent paint number and the start
+/// value on the others, any other pixel the start value on the transparent one.
+double plainHSearch(const Block& blk, const uint8_t* alpha, const uint8_t colors[2][3],
+                    bool perceptual, uint8_t& dist, unsigned int& indices)
+{
+    const unsigned int w[3] = {perceptual ? 299u : 1u, perceptual ? 587u : 1u,
+                               perceptual ? 114u : 1u};
+    const double kStart = 1040400000.0;
+    const int v0 = (colors[0][0] << 8) | (colors[0][1] << 4) | colors[0][2];
+    const int v1 = (colors[1][0] << 8) | (colors[1][1] << 4) | colors[1][2];
+    const int order = v0 >= v1 ? 1 : 0;
+    double best = kStart;
+    for (int d = 0; d < 8; ++d) {
+        uint8_t paint[4][3];
+        for (int c = 0; c < 3; ++c) {
+            for (int k = 0; k < 2; ++k) {
+                const int base = colors[k][c] * 17;
+                paint[2 * k][c] = static_cast<uint8_t>(std::min(255, base + table58H[d]));
+                paint[2 * k + 1][c] = static_cast<uint8_t>(std::max(0, base - table58H[d]));
+            }
+        }
+        const int transparent = (d & 1) == order ? 2 : 0;
+        double sum = 0.0;
+        unsigned int word = 0;
+        for (int i = 0; i < 16; ++i) {
+            double errs[4];
+            for (int k = 0; k < 4; ++k) {
+                unsigned int e = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const int diff = blk.px[3 * i + c] - paint[k][c];
+                    e += w[c] * static_cast<unsigned int>(diff * diff);
+                }
+                errs[k] = e;
+                if (alpha != nullptr && alpha[i] == 0) errs[k] = k == transparent ? 0.0 : kStart;
+                if (alpha != nullptr && alpha[i] != 0 && k == transparent) errs[k] = kStart;
+            }
+            int choice = 0;
+            for (int k = 1; k < 4; ++k)
+                if (errs[k] < errs[choice]) choice = k;
+            sum += errs[choice];
+            word = (word << 2) | static_cast<unsigned int>(choice);
+        }
+        if (sum < best) {
+            best = sum;
+            dist = static_cast<uint8_t>(d);
+            indices = word;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(ETCEncodeH, SearchesMatchThePlainSearchOnRandomBlocks)
+{
+    etctest::TestRng rng{0xFEEDBEEF77ull};
+    for (int n = 0; n < 400; ++n) {
+        const Block blk = etcenctest::randomBlockOfKind(rng, n);
+        uint8_t colors[2][3];
+        for (int i = 0; i < 6; ++i)
+            colors[i / 3][i % 3] =
+                static_cast<uint8_t>(n % 7 == 0 ? (i % 3) * 5 : rng.next() % 16);
+        uint8_t alpha[16];
+        for (auto& a : alpha) a = (rng.next() % 3 == 0) ? 0 : 255;
+        for (int variant = 0; variant < 3; ++variant) {
+            uint8_t d = 99, ed = 99;
+            unsigned int idx = 0xABCD, eidx = 0xABCD;
+            double got = 0.0;
+            if (variant == 0) got = calculateErrorAndCompress58H(blk.px, 4, 0, 0, colors, d, idx);
+            if (variant == 1)
+                got = calculateErrorAndCompress58Hperceptual1000(blk.px, 4, 0, 0, colors, d, idx);
+            if (variant == 2)
+                got = calculateErrorAndCompress58HAlpha(blk.px, alpha, 4, 0, 0, colors, d, idx);
+            const double expected =
+                plainHSearch(blk, variant == 2 ? alpha : nullptr, colors, variant == 1, ed, eidx);
+            ASSERT_EQ(got, expected) << "block " << n << " variant " << variant;
+            ASSERT_EQ(d, ed) << "block " << n << " variant " << variant;
+            ASSERT_EQ(idx, eidx) << "block " << n << " variant " << variant;
+        }
     }
 }

@@ -2,6 +2,7 @@
 // and round trips through the ETC2 decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
@@ -162,5 +163,99 @@ TEST(ETCEncodeT, EncodersMatchTheirDecodedBlocks)
         compressBlockTHUMB59TFastest(c.blk.px, 4, 0, 0, d1, d2);
         EXPECT_EQ(d1, c1);
         EXPECT_EQ(d2, c2);
+    }
+}
+
+namespace {
+
+/// @brief Plain T search of a 4x4 block (row width 4) for a pair of 4-bit colours in the given
+/// order: for each distance index the four paint colours, each pixel on the first least one,
+/// the first distance of strictly least sum from the start value. perceptual weights 299, 587,
+/// 114. Writes distance and index word (row order) only when a sum is below the start value.
+double plainTSearch(const Block& blk, const uint8_t colors[2][3], bool perceptual, uint8_t& dist,
+                    unsigned int& indices)
+{
+    const unsigned int w[3] = {perceptual ? 299u : 1u, perceptual ? 587u : 1u,
+                               perceptual ? 114u : 1u};
+    double best = 1040400000.0;
+    for (int d = 0; d < 8; ++d) {
+        uint8_t paint[4][3];
+        for (int c = 0; c < 3; ++c) {
+            const int c0 = colors[0][c] * 17;
+            const int c1 = colors[1][c] * 17;
+            paint[0][c] = static_cast<uint8_t>(c0);
+            paint[1][c] = static_cast<uint8_t>(std::min(255, c1 + table58H[d]));
+            paint[2][c] = static_cast<uint8_t>(c1);
+            paint[3][c] = static_cast<uint8_t>(std::max(0, c1 - table58H[d]));
+        }
+        double sum = 0.0;
+        unsigned int word = 0;
+        for (int i = 0; i < 16; ++i) {
+            unsigned int least = 0;
+            unsigned int choice = 0;
+            for (unsigned int k = 0; k < 4; ++k) {
+                unsigned int e = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const int diff = blk.px[3 * i + c] - paint[k][c];
+                    e += w[c] * static_cast<unsigned int>(diff * diff);
+                }
+                if (k == 0 || e < least) {
+                    least = e;
+                    choice = k;
+                }
+            }
+            sum += least;
+            word = (word << 2) | choice;
+        }
+        if (sum < best) {
+            best = sum;
+            dist = static_cast<uint8_t>(d);
+            indices = word;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(ETCEncodeT, SearchesMatchThePlainSearchOnRandomBlocks)
+{
+    etctest::TestRng rng{0xC0FFEE1234ull};
+    for (int n = 0; n < 400; ++n) {
+        const Block blk = etcenctest::randomBlockOfKind(rng, n);
+        uint8_t colors[2][3];
+        for (int i = 0; i < 6; ++i)
+            colors[i / 3][i % 3] =
+                static_cast<uint8_t>(n % 7 == 0 ? (i % 3) * 5 : rng.next() % 16);
+        for (int perceptual = 0; perceptual < 2; ++perceptual) {
+            // The given order alone.
+            uint8_t d = 99, ed = 99;
+            unsigned int idx = 0xABCD, eidx = 0xABCD;
+            const double expected = plainTSearch(blk, colors, perceptual != 0, ed, eidx);
+            const double got =
+                perceptual ? calculateError59TnoSwapPerceptual1000(blk.px, 4, 0, 0, colors, d, idx)
+                           : calculateError59TnoSwap(blk.px, 4, 0, 0, colors, d, idx);
+            ASSERT_EQ(got, expected) << "block " << n;
+            ASSERT_EQ(d, ed) << "block " << n;
+            ASSERT_EQ(idx, eidx) << "block " << n;
+            // Both orders: the exchanged one only when strictly better, the pair left in the
+            // order of the result.
+            uint8_t swapped[2][3];
+            for (int i = 0; i < 6; ++i) swapped[i / 3][i % 3] = colors[1 - i / 3][i % 3];
+            uint8_t sd = 99;
+            unsigned int sidx = 0;
+            const double other = plainTSearch(blk, swapped, perceptual != 0, sd, sidx);
+            uint8_t pair[2][3];
+            std::memcpy(pair, colors, sizeof pair);
+            const double both =
+                perceptual ? calculateError59Tperceptual1000(blk.px, 4, 0, 0, pair, d, idx)
+                           : calculateError59T(blk.px, 4, 0, 0, pair, d, idx);
+            const bool exchanged = other < expected;
+            ASSERT_EQ(both, exchanged ? other : expected) << "block " << n;
+            ASSERT_EQ(d, exchanged ? sd : ed) << "block " << n;
+            ASSERT_EQ(idx, exchanged ? sidx : eidx) << "block " << n;
+            ASSERT_EQ(0, std::memcmp(pair, exchanged ? swapped : colors, sizeof pair))
+                << "block " << n;
+        }
     }
 }

@@ -61,6 +61,33 @@ inline Block noisyBlock(uint64_t seed)
     return blk;
 }
 
+/// @brief A pseudo-random block of one of several kinds by kind % 6: noise, two colours with a
+/// little noise, a smooth ramp, dark values near 0, bright values near 255, one colour.
+inline Block randomBlockOfKind(etctest::TestRng& rng, int kind)
+{
+    Block blk{};
+    uint8_t a[3], b[3];
+    for (int c = 0; c < 3; ++c) {
+        a[c] = static_cast<uint8_t>(rng.next() % 256);
+        b[c] = static_cast<uint8_t>(rng.next() % 256);
+    }
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const int noise = static_cast<int>(rng.next() % 9) - 4;
+            int v = 0;
+            switch (kind % 6) {
+            case 0: v = static_cast<int>(rng.next() % 256); break;
+            case 1: v = ((rng.next() & 1) ? a[c] : b[c]) + noise; break;
+            case 2: v = a[c] / 2 + 9 * (i % 4) + 7 * (i / 4) + noise; break;
+            case 3: v = static_cast<int>(rng.next() % 24); break;
+            case 4: v = 255 - static_cast<int>(rng.next() % 24); break;
+            default: v = a[c]; break;
+            }
+            blk.px[3 * i + c] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+        }
+    return blk;
+}
+
 /// @brief Plain squared RGB error between two 4x4 RGB8 blocks.
 inline unsigned int blockError(const uint8_t* a, const uint8_t* b)
 {
