@@ -80,7 +80,7 @@ std::vector<uint8_t> dx10File(uint32_t w, uint32_t h, uint32_t dxgi, uint32_t di
     return f;
 }
 
-TEST(DDSFile, WritesRGBA8InTheDX10Form)
+TEST(TextureDDS, WritesRGBA8InTheDX10Form)
 {
     CQELTexture t = patterned(CQELTextureHeader(kRGBA8, 4, 4));
     std::vector<uint8_t> b = saveBytes(t, "rgba8");
@@ -108,7 +108,7 @@ TEST(DDSFile, WritesRGBA8InTheDX10Form)
     EXPECT_EQ(u32At(saveBytes(t, "srgb"), kDxgi), 29u);
 }
 
-TEST(DDSFile, WritesDimensionsCapsAndFlags)
+TEST(TextureDDS, WritesDimensionsCapsAndFlags)
 {
     std::vector<uint8_t> line = saveBytes(patterned(CQELTextureHeader(kRGBA8, 1, 8)), "line");
     EXPECT_EQ(u32At(line, kDimension), 2u);
@@ -154,7 +154,7 @@ TEST(DDSFile, WritesDimensionsCapsAndFlags)
     EXPECT_EQ(memcmp(&cube[152], dxt.getDataPtr(0, 0, 1), 8), 0);
 }
 
-TEST(DDSFile, WritesPackedLayoutsInTheMaskForm)
+TEST(TextureDDS, WritesPackedLayoutsInTheMaskForm)
 {
     const struct { uint64_t format; int type; uint32_t flags, bits, r, g, b, a; } cases[] = {
         {L("argb", 8, 8, 8, 8), 8, 0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
@@ -188,7 +188,7 @@ TEST(DDSFile, WritesPackedLayoutsInTheMaskForm)
 
 // A layout whose Direct3D code reads back with another channel type or colour space is written
 // with the DXGI code that names it exactly.
-TEST(DDSFile, PrefersTheDXGIFormWhenTheDirect3DCodeWouldNotReadBackExactly)
+TEST(TextureDDS, PrefersTheDXGIFormWhenTheDirect3DCodeWouldNotReadBackExactly)
 {
     const struct { uint64_t format; int type, space; uint32_t dxgi; } cases[] = {
         {L("rgb", 5, 6, 5), 4, 0, 85},
@@ -213,7 +213,7 @@ TEST(DDSFile, PrefersTheDXGIFormWhenTheDirect3DCodeWouldNotReadBackExactly)
 }
 
 // Every row of the mask table reads as the pixel format of its Direct3D code.
-TEST(DDSFile, ReadsEveryMaskRow)
+TEST(TextureDDS, ReadsEveryMaskRow)
 {
     const struct { uint32_t flags, bits, r, g, b, a, code; } rows[] = {
         {0x40, 8, 0xE0, 0x1C, 0x3, 0, 27},
@@ -255,7 +255,7 @@ TEST(DDSFile, ReadsEveryMaskRow)
     }
 }
 
-TEST(DDSFile, ReadsFacesArraysDimensionsAndFourCCs)
+TEST(TextureDDS, ReadsFacesArraysDimensionsAndFourCCs)
 {
     // dwCaps2 with one cube face bit only still gives six faces.
     std::vector<uint8_t> cube = maskFile(1, 1, 0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 24);
@@ -299,7 +299,7 @@ struct RoundTrip {
     int type, space;
 };
 
-TEST(DDSFile, EverythingWrittenLoadsBackIdentical)
+TEST(TextureDDS, EverythingWrittenLoadsBackIdentical)
 {
     const RoundTrip cases[] = {
         {"rgba8_mips", kRGBA8, 5, 3, 1, 3, 1, 1, 0, 0},
@@ -333,7 +333,7 @@ TEST(DDSFile, EverythingWrittenLoadsBackIdentical)
     }
 }
 
-TEST(DDSFile, RefusesBadAndHostileFiles)
+TEST(TextureDDS, RefusesBadAndHostileFiles)
 {
     const std::vector<uint8_t> good = maskFile(2, 2, 0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 16);
     ASSERT_EQ(loadBytes("good", good).getTextureDataSize(), 16u);
@@ -396,7 +396,7 @@ TEST(DDSFile, RefusesBadAndHostileFiles)
 
 // Every shorter prefix of a written file is refused; every single-byte change of its headers
 // either loads whole or loads nothing (and never reads or writes out of bounds).
-TEST(DDSFile, SurvivesTruncationAndEveryHeaderByteChanged)
+TEST(TextureDDS, SurvivesTruncationAndEveryHeaderByteChanged)
 {
     for (const CQELTextureHeader& header :
          {CQELTextureHeader(kRGBA8, 3, 5, 1, 2, 2, 1), CQELTextureHeader(L("rgb", 5, 6, 5), 2, 3, 1, 2, 1, 1, eQELTCSpacelRGB,
@@ -422,7 +422,7 @@ TEST(DDSFile, SurvivesTruncationAndEveryHeaderByteChanged)
 // One texel of a packed or float format, as other tools write it, converts to the colour its
 // published format definition gives: the words of 10:10:10:2 and 11:11:10 formats hold red in
 // their low bits, the Direct3D float formats hold red first in memory.
-TEST(DDSFile, ForeignTexelsConvertToTheirPublishedColours)
+TEST(TextureDDS, ForeignTexelsConvertToTheirPublishedColours)
 {
     enum Form { eMask, eFourCC, eDX10 };
     struct Case {
@@ -475,7 +475,7 @@ TEST(DDSFile, ForeignTexelsConvertToTheirPublishedColours)
 // ---------------------------------------------------------------------------------------------
 // Files of an independent tool: ImageMagick writes uncompressed DDS files.
 
-TEST(DDSFileInterop, LoadsTheUncompressedDDSThatImageMagickWrites)
+TEST(TextureDDSInterop, LoadsTheUncompressedDDSThatImageMagickWrites)
 {
     if (!haveTool(kConvert)) GTEST_SKIP() << "ImageMagick missing";
     // ImageMagick writes A8R8G8B8 for images with alpha, R8G8B8 without, and a MIP chain for
@@ -519,7 +519,7 @@ TEST(DDSFileInterop, LoadsTheUncompressedDDSThatImageMagickWrites)
     }
 }
 
-TEST(DDSFileInterop, ExchangesDXT1FilesWithImageMagick)
+TEST(TextureDDSInterop, ExchangesDXT1FilesWithImageMagick)
 {
     if (!haveTool(kConvert)) GTEST_SKIP() << "ImageMagick missing";
     // ImageMagick's DXT1 file of an 8 x 4 image with its MIP chain loads as DXT1 blocks; written
@@ -549,7 +549,7 @@ TEST(DDSFileInterop, ExchangesDXT1FilesWithImageMagick)
     EXPECT_EQ(a, b);
 }
 
-TEST(DDSFileInterop, ImageMagickReadsTheDDSWeWrite)
+TEST(TextureDDSInterop, ImageMagickReadsTheDDSWeWrite)
 {
     if (!haveTool(kConvert)) GTEST_SKIP() << "ImageMagick missing";
     // a, r, g, b packed in a 32-bit word: the A8R8G8B8 mask form that every DDS reader knows.

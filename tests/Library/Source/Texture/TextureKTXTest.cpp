@@ -53,7 +53,7 @@ CQELTexture loadBytes(const std::string& name, const std::vector<uint8_t>& bytes
     return containertest::loadBytes("cont-ktx-tmp", name + ".ktx", bytes);
 }
 
-TEST(KTXFile, WritesHeaderOrientationPairAndData)
+TEST(TextureKTX, WritesHeaderOrientationPairAndData)
 {
     CQELTexture t = patterned(CQELTextureHeader(kRGBA8, 3, 3));
     t.setOrientation(static_cast<EQELTOrientation>(eQELTOrientLeft | eQELTOrientOut));
@@ -72,7 +72,7 @@ TEST(KTXFile, WritesHeaderOrientationPairAndData)
     EXPECT_EQ(memcmp(&b[100], t.getDataPtr(0, 0, 0), 36), 0);
 }
 
-TEST(KTXFile, PadsRowsAndCountsThemInImageSize)
+TEST(TextureKTX, PadsRowsAndCountsThemInImageSize)
 {
     // 3 x 2 RGB8: rows of 9 bytes, each followed by 3 zero bytes; imageSize counts the 24 stored bytes.
     CQELTexture t = patterned(CQELTextureHeader(kRGB8, 2, 3));
@@ -117,7 +117,7 @@ std::vector<uint8_t> rgb8File(uint32_t w, uint32_t h, uint32_t levels, bool padR
 // Rows are stored padded to 4 bytes, whatever imageSize says: files whose imageSize leaves the row
 // padding out (this library's earlier files) read like standard ones. A file too short for padded
 // rows holds them unpadded (as some writers store them) and is read that way.
-TEST(KTXFile, ReadsRowsPaddedOrNotAsTheFileHoldsThem)
+TEST(TextureKTX, ReadsRowsPaddedOrNotAsTheFileHoldsThem)
 {
     const struct { const char* name; uint32_t w, h, levels; bool padRows, sizeCountsPadding; } cases[] = {
         {"padded_standard", 3, 2, 2, true, true},
@@ -141,7 +141,7 @@ TEST(KTXFile, ReadsRowsPaddedOrNotAsTheFileHoldsThem)
     }
 }
 
-TEST(KTXFile, PlainCubeMapStoresOneFaceSizePerLevel)
+TEST(TextureKTX, PlainCubeMapStoresOneFaceSizePerLevel)
 {
     // ETC1 cube map 4 x 4 with two levels: imageSize is one face (8 bytes), six faces follow.
     CQELTexture t = patterned(CQELTextureHeader(eQELTPF_ETC1, 4, 4, 1, 2, 1, 6));
@@ -166,7 +166,7 @@ struct RoundTripCase {
     uint32_t orientation;
 };
 
-TEST(KTXFile, EverythingWrittenLoadsBackIdentical)
+TEST(TextureKTX, EverythingWrittenLoadsBackIdentical)
 {
     const RoundTripCase cases[] = {
         {"rgba8_levels", kRGBA8, 5, 3, 1, 3, 1, 1, 0, 0, 0},
@@ -194,7 +194,7 @@ TEST(KTXFile, EverythingWrittenLoadsBackIdentical)
     }
 }
 
-TEST(KTXFile, ReadsTheOrientationValueAndKeyInAnyCase)
+TEST(TextureKTX, ReadsTheOrientationValueAndKeyInAnyCase)
 {
     const struct { const char* key; const char* value; uint32_t expected; } cases[] = {
         {"KTXOrientation", "S=l,T=u,R=o", 7},
@@ -220,7 +220,7 @@ TEST(KTXFile, ReadsTheOrientationValueAndKeyInAnyCase)
     }
 }
 
-TEST(KTXFile, CompressedInternalFormatsLoadAsTheirPixelFormat)
+TEST(TextureKTX, CompressedInternalFormatsLoadAsTheirPixelFormat)
 {
     const struct { uint32_t internal; uint64_t format; int colourSpace; uint32_t blockBytes; } cases[] = {
         {0x8D64, eQELTPF_ETC1, 0, 8},          {0x9274, eQELTPF_ETC2_RGB, 0, 8},
@@ -243,7 +243,7 @@ TEST(KTXFile, CompressedInternalFormatsLoadAsTheirPixelFormat)
 
 // One texel of a packed format, as other tools write it, converts to the colour its published
 // OpenGL definition gives: the _REV packings hold red in their low bits, the others in the high.
-TEST(KTXFile, ForeignTexelsConvertToTheirPublishedColours)
+TEST(TextureKTX, ForeignTexelsConvertToTheirPublishedColours)
 {
     const struct { const char* name; uint32_t internal, format, type; std::vector<uint8_t> texel; uint8_t rgba[4]; } cases[] = {
         {"rgb10_a2_red", 0x8059, 0x1908, 0x8368, {0xFF, 0x03, 0x00, 0xC0}, {255, 0, 0, 255}},
@@ -272,7 +272,7 @@ TEST(KTXFile, ForeignTexelsConvertToTheirPublishedColours)
     }
 }
 
-TEST(KTXFile, RefusesBadAndHostileFiles)
+TEST(TextureKTX, RefusesBadAndHostileFiles)
 {
     const std::vector<uint8_t> good = [] {
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 2, 1, 0, 0, 1, 1, 0);
@@ -361,7 +361,7 @@ TEST(KTXFile, RefusesBadAndHostileFiles)
     }
 }
 
-TEST(KTXFile, WriterRefusesATextureWithoutDataAndRemovesNothingElse)
+TEST(TextureKTX, WriterRefusesATextureWithoutDataAndRemovesNothingElse)
 {
     CQELTexture empty;
     const std::string path = tempPath("empty.ktx");
@@ -386,7 +386,7 @@ TEST(KTXFile, WriterRefusesATextureWithoutDataAndRemovesNothingElse)
 
 // Every shorter prefix of a written file is refused; every single-byte change of its header and
 // key/value data either loads whole or loads nothing (and never reads or writes out of bounds).
-TEST(KTXFile, SurvivesTruncationAndEveryHeaderByteChanged)
+TEST(TextureKTX, SurvivesTruncationAndEveryHeaderByteChanged)
 {
     CQELTexture t = patterned(CQELTextureHeader(kRGB8, 3, 5, 1, 2, 2, 1));
     t.setOrientation(eQELTOrientUp);
@@ -411,7 +411,7 @@ TEST(KTXFile, SurvivesTruncationAndEveryHeaderByteChanged)
 // ---------------------------------------------------------------------------------------------
 // Files of an independent tool: astcenc decompresses to an uncompressed KTX and reads ours.
 
-TEST(KTXFileInterop, LoadsTheUncompressedKTXThatAstcencWrites)
+TEST(TextureKTXInterop, LoadsTheUncompressedKTXThatAstcencWrites)
 {
     if (!haveTool(kConvert) || !haveTool(kAstcenc)) GTEST_SKIP() << "astcenc or ImageMagick missing";
     // Red at the top, blue at the bottom: the first stored row must be red. A translucent image
@@ -447,7 +447,7 @@ TEST(KTXFileInterop, LoadsTheUncompressedKTXThatAstcencWrites)
     }
 }
 
-TEST(KTXFileInterop, LoadsTheHalfFloatKTXThatAstcencWrites)
+TEST(TextureKTXInterop, LoadsTheHalfFloatKTXThatAstcencWrites)
 {
     if (!haveTool(kConvert) || !haveTool(kAstcenc)) GTEST_SKIP() << "astcenc or ImageMagick missing";
     // An opaque image decoded as HDR: RGB16F rows of 42 bytes, which astcenc stores unpadded.
@@ -467,7 +467,7 @@ TEST(KTXFileInterop, LoadsTheHalfFloatKTXThatAstcencWrites)
     EXPECT_EQ(memcmp(t.getDataPtr(0, 0, 0), &file[68], 210), 0);
 }
 
-TEST(KTXFileInterop, AstcencReadsTheKTXWeWrite)
+TEST(TextureKTXInterop, AstcencReadsTheKTXWeWrite)
 {
     if (!haveTool(kConvert) || !haveTool(kAstcenc)) GTEST_SKIP() << "astcenc or ImageMagick missing";
     // 6 x 3 RGBA8 with distinct pixels; astcenc compresses it at the highest quality and its

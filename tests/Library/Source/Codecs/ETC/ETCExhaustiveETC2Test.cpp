@@ -28,7 +28,7 @@ unsigned int plainError(const uint8_t* a, const uint8_t* b)
 
 } // namespace
 
-TEST(ETCSearchETC2, HModeGreyBlocks)
+TEST(ETCExhaustiveETC2, HModeGreyBlocks)
 {
     struct Case {
         int levels[4];
@@ -57,7 +57,7 @@ TEST(ETCSearchETC2, HModeGreyBlocks)
     }
 }
 
-TEST(ETCSearchETC2, TModeGreyBlock)
+TEST(ETCExhaustiveETC2, TModeGreyBlock)
 {
     int values[16];
     for (int i = 0; i < 16; ++i) values[i] = i < 8 ? 34 : (i < 15 ? 170 : 181);
@@ -78,7 +78,7 @@ TEST(ETCSearchETC2, TModeGreyBlock)
     }
 }
 
-TEST(ETCSearchETC2, PlanarFindsRepresentableLevels)
+TEST(ETCExhaustiveETC2, PlanarFindsRepresentableLevels)
 {
     // Planar levels (O, H, V) per channel, red and blue 6 bits, green 7 bits.
     const unsigned int w1 = (40u << 26) | (100u << 19) | (5u << 13) | (20u << 7) | 90u;
@@ -116,7 +116,7 @@ TEST(ETCSearchETC2, PlanarFindsRepresentableLevels)
     EXPECT_EQ(o2, 0u);
 }
 
-TEST(ETCSearchETC2, ExhaustiveSelectionNotWorseThanFast)
+TEST(ETCExhaustiveETC2, ExhaustiveSelectionNotWorseThanFast)
 {
     for (int kind = 0; kind < 3; ++kind) {
         uint8_t rgb[48];
@@ -156,7 +156,7 @@ TEST(ETCSearchETC2, ExhaustiveSelectionNotWorseThanFast)
     }
 }
 
-TEST(ETCSearchETC2, TablesAgreeWithDirectModeErrors)
+TEST(ETCExhaustiveETC2, TablesAgreeWithDirectModeErrors)
 {
     uint8_t rgb[48];
     for (int i = 0; i < 48; ++i) rgb[i] = static_cast<uint8_t>((i * 53 + 17) % 256);
@@ -214,7 +214,7 @@ TEST(ETCSearchETC2, TablesAgreeWithDirectModeErrors)
     EXPECT_EQ(tS[0], 19442475u);
 }
 
-TEST(ETCSearchETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
+TEST(ETCExhaustiveETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
 {
     // Bounds: none, a random one (mostly below the starting error), 0, one per block in turn.
     const etcref::SearchAndReference searches[] = {
@@ -235,7 +235,7 @@ TEST(ETCSearchETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
         }
 }
 
-TEST(ETCSearchETC2, PrunedPlanarSearchMatchesItsReferenceForm)
+TEST(ETCExhaustiveETC2, PrunedPlanarSearchMatchesItsReferenceForm)
 {
     // Bounds as the selections pass them (the least-squares fit's channel errors and a total at
     // or below their sum), tighter ones under which no candidate reaches the bound, and 0.

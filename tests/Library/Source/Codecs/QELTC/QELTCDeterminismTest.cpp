@@ -6,12 +6,12 @@
 
 #include "Library/Source/Codecs/QELTC/amtc/amtc_bitmap.h"
 #include "Library/Source/Codecs/QELTC/amtc/amtc_decompress.h"
+#include "tests/Library/Source/Codecs/QELTC/amtc/AmtcTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,11 +54,6 @@ struct EntryCase {
     bool b2bpp;
     uint32_t width, height;
     uint64_t expected;
-};
-
-struct BitmapDeleter {
-    /// @brief Frees a test bitmap.
-    void operator()(bitmap_t* b) const { delete_bitmap(b); }
 };
 
 struct KernelCase {
@@ -120,7 +115,7 @@ TEST(QELTCDeterminismTest, KernelDecoderFamiliesViewsAndEdgesDecodeToRecordedByt
         const int W = c.bpp == 2 ? 8 : 4;
         const size_t blocks = size_t((c.width + W - 1) / W) * ((c.height + 3) / 4);
         const std::vector<uint8_t> data = RandomBytes(blocks * 8, 77u + c.family * 5u + c.bpp + c.view * 11u);
-        std::unique_ptr<bitmap_t, BitmapDeleter> bitmap(new_bitmap(c.width, c.height, 1, nullptr));
+        amtctest::BitmapPtr bitmap(new_bitmap(c.width, c.height, 1, nullptr));
         ASSERT_TRUE(bitmap);
         ASSERT_EQ(Decompress(data.data(), 0, c.version, c.family, c.bpp, c.width, c.height, c.wrap, c.view,
                              c.rowOrder, bitmap.get()),

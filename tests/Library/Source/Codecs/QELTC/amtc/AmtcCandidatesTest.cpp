@@ -54,7 +54,7 @@ struct Lcg
 
 } // namespace
 
-TEST(KernelCandidatesTest, SynthesisedChoicesMatchTheDecoder4bpp)
+TEST(AmtcCandidatesTest, SynthesisedChoicesMatchTheDecoder4bpp)
 {
     // A 3 x 3 grid of version-2 blocks (12 x 12 pixels). Every pixel of the centre block's window is
     // synthesised from the nine pairs and compared with the decoded image at the stored value.
@@ -153,7 +153,7 @@ TEST(KernelCandidatesTest, SynthesisedChoicesMatchTheDecoder4bpp)
     }
 }
 
-TEST(KernelCandidatesTest, ChoiceRulesAndErrors)
+TEST(AmtcCandidatesTest, ChoiceRulesAndErrors)
 {
     PixelBlendInfo info;
     std::memset(&info, 0, sizeof(info));
@@ -227,7 +227,7 @@ TEST(KernelCandidatesTest, ChoiceRulesAndErrors)
     ReleasePackedFittingParams(&fit);
 }
 
-TEST(KernelCandidatesTest, InterpolatedWeightsUseOppositeNeighbourAtEdges)
+TEST(AmtcCandidatesTest, InterpolatedWeightsUseOppositeNeighbourAtEdges)
 {
     uint32_t grid[17 * 9] = {};
     grid[0 * 17 + 1] = 8; // right neighbour of (0, 0)
@@ -256,7 +256,7 @@ TEST(KernelCandidatesTest, InterpolatedWeightsUseOppositeNeighbourAtEdges)
     EXPECT_EQ(ComputeInterpolatedModVal(3, 0, 0, grid), -1);
 }
 
-TEST(KernelCandidatesTest, FlatWindowEvaluates2bppWithoutError)
+TEST(AmtcCandidatesTest, FlatWindowEvaluates2bppWithoutError)
 {
     EncoderSettings s;
     std::memset(&s, 0, sizeof(s));
@@ -299,7 +299,7 @@ TEST(KernelCandidatesTest, FlatWindowEvaluates2bppWithoutError)
     }
 }
 
-TEST(KernelCandidatesTest, SynthesisedChoicesMatchTheDecoder2bppDirect)
+TEST(AmtcCandidatesTest, SynthesisedChoicesMatchTheDecoder2bppDirect)
 {
     // A 3 x 3 grid of direct-mode 2 bpp blocks (24 x 12 pixels), plain and with the hard flag.
     for (uint32_t mode : {8u, 12u})
@@ -368,7 +368,7 @@ TEST(KernelCandidatesTest, SynthesisedChoicesMatchTheDecoder2bppDirect)
     }
 }
 
-TEST(KernelCandidatesTest, InterpolatedWindowOfADecodedImageCostsNothing)
+TEST(AmtcCandidatesTest, InterpolatedWindowOfADecodedImageCostsNothing)
 {
     // A 3 x 3 grid of 2 bpp blocks in four-neighbour interpolated mode, decoded; evaluating the centre
     // block's window of that image with the same pairs finds every pixel again, and the stored values

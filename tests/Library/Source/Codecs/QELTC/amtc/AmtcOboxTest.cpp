@@ -22,7 +22,7 @@ std::set<uint32_t> WidenedSet(int bits) {
 
 } // namespace
 
-TEST(KernelOBoxTest, OpacityRules)
+TEST(AmtcOboxTest, OpacityRules)
 {
     struct Case {
         int version2;
@@ -50,7 +50,7 @@ TEST(KernelOBoxTest, OpacityRules)
     }
 }
 
-TEST(KernelOBoxTest, HalfwayValuesMoveEqualColoursApart)
+TEST(AmtcOboxTest, HalfwayValuesMoveEqualColoursApart)
 {
     // 4 lies halfway between the 5-bit values 0 and 8.
     const float c[4] = {4, 4, 0, 255};
@@ -63,7 +63,7 @@ TEST(KernelOBoxTest, HalfwayValuesMoveEqualColoursApart)
     EXPECT_EQ(PackedG(ob), 8u);
 }
 
-TEST(KernelOBoxTest, OutputsAreAlwaysStorable)
+TEST(AmtcOboxTest, OutputsAreAlwaysStorable)
 {
     uint32_t state = 12345u;
     auto next = [&state]() {
@@ -111,7 +111,7 @@ TEST(KernelOBoxTest, OutputsAreAlwaysStorable)
     EXPECT_EQ(fb, ib);
 }
 
-TEST(KernelOBoxTest, BoxOperations)
+TEST(AmtcOboxTest, BoxOperations)
 {
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     OrientedBBox box;
@@ -145,7 +145,7 @@ TEST(KernelOBoxTest, BoxOperations)
     EXPECT_FLOAT_EQ(box.Min[2], 3.0f);
 }
 
-TEST(KernelOBoxTest, MixClampsOnlyOutsideTheUnitRange)
+TEST(AmtcOboxTest, MixClampsOnlyOutsideTheUnitRange)
 {
     const uint32_t p = PackRGBA(0, 100, 200, 255);
     const uint32_t q = PackRGBA(200, 100, 0, 255);

@@ -25,7 +25,7 @@ std::vector<int> Widened(int bits) {
 
 } // namespace
 
-TEST(KernelSingleColourTest, SampleRowsAtValue100)
+TEST(AmtcSinglecolourTest, SampleRowsAtValue100)
 {
     struct Case {
         int table;
@@ -51,7 +51,7 @@ TEST(KernelSingleColourTest, SampleRowsAtValue100)
     EXPECT_EQ(GetBestMatchTableRow(0, 256), nullptr);
 }
 
-TEST(KernelSingleColourTest, SingleValueOptionsMatchBruteForce)
+TEST(AmtcSinglecolourTest, SingleValueOptionsMatchBruteForce)
 {
     // Options 0 and 4 use A alone and B alone: their error is the nearest representable value's.
     struct Case {
@@ -81,7 +81,7 @@ TEST(KernelSingleColourTest, SingleValueOptionsMatchBruteForce)
     }
 }
 
-TEST(KernelSingleColourTest, OpaqueBlocksPickTheDocumentedOption)
+TEST(AmtcSinglecolourTest, OpaqueBlocksPickTheDocumentedOption)
 {
     struct Case {
         uint32_t value;
@@ -119,7 +119,7 @@ TEST(KernelSingleColourTest, OpaqueBlocksPickTheDocumentedOption)
     EXPECT_EQ(PackedB(b), rows[2][3 * 7 + 2]);
 }
 
-TEST(KernelSingleColourTest, OpacityChoosesTheTables)
+TEST(AmtcSinglecolourTest, OpacityChoosesTheTables)
 {
     // 248 takes the opaque tables (both alphas 255); 247 the translucent ones.
     uint32_t a = 0;
