@@ -1,12 +1,18 @@
 #pragma once
 // Helpers shared by the test suite: a scratch directory, whole-file reads and writes, little-endian
-// byte building, the real ImageMagick for interoperability fixtures, and the fixed encoder input
-// images (photo-like, cut-out, flat) with the 64-bit hash that pins encoder output.
+// byte building, the real ImageMagick for interoperability fixtures, the fixed encoder input images
+// (photo-like, cut-out, flat) with the 64-bit hash that pins encoder output, seeded random bytes,
+// PSNR, and textures holding given data.
+#include "Library/Source/Texture/Texture.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -113,12 +119,56 @@ inline uint64_t fnv1a64(const uint8_t* bytes, size_t count)
 /// @brief 64-bit FNV-1a hash of a byte vector.
 inline uint64_t fnv1a64(const Bytes& bytes) { return fnv1a64(bytes.data(), bytes.size()); }
 
+/// @brief Sum of the squared differences of two equally long sample vectors.
+template <typename T>
+double sumOfSquares(const std::vector<T>& a, const std::vector<T>& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+        sum += d * d;
+    }
+    return sum;
+}
+
+/// @brief PSNR in dB of a sum of squared differences over a number of samples whose largest value
+/// is peak: 10 log10(peak^2 / mean square); `identical` when the sum is 0.
+inline double psnrOfSquares(double squares, double samples, double peak, double identical)
+{
+    if (squares == 0.0) return identical;
+    return 10.0 * std::log10(peak * peak / (squares / samples));
+}
+
+/// @brief PSNR in dB, peak 255, of two equally sized RGBA8 pictures over the first `channels`
+/// channels of every pixel (4: all of them, 3: colour only); `identical` when those agree.
+inline double psnrRGBA8(const Bytes& a, const Bytes& b, size_t channels = 4, double identical = 99.0)
+{
+    double sum = 0.0;
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (i % 4 >= channels) continue;
+        const double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+        ++count;
+    }
+    return psnrOfSquares(sum, double(count), 255.0, identical);
+}
+
 /// @brief A 64-bit value as "0x" and 16 hex digits, for failure messages and tables.
 inline std::string hex64(uint64_t v)
 {
     char text[24];
     std::snprintf(text, sizeof(text), "0x%016llx", static_cast<unsigned long long>(v));
     return text;
+}
+
+/// @brief count bytes from a fixed-seed std::mt19937 (the top 8 bits of each draw).
+inline Bytes randomBytes(size_t count, uint32_t seed)
+{
+    std::mt19937 gen(seed);
+    Bytes bytes(count);
+    for (auto& b : bytes) b = static_cast<uint8_t>(gen() >> 24);
+    return bytes;
 }
 
 /// Private xorshift32 generator: the same numbers on every platform and library.
@@ -245,6 +295,16 @@ inline Bytes dropAlpha(const Bytes& rgba)
     for (size_t i = 0, n = rgba.size() / 4; i < n; ++i)
         for (int c = 0; c < 3; ++c) rgb[3 * i + c] = rgba[4 * i + c];
     return rgb;
+}
+
+/// @brief A texture of the header's shape whose data starts with the given values: the rest of
+/// its data is zero and values past its size are left out.
+template <typename T>
+qeltexture::CQELTexture makeTexture(const qeltexture::CQELTextureHeader& header, const std::vector<T>& values)
+{
+    Bytes data(header.getDataSize(), 0);
+    if (!values.empty()) std::memcpy(data.data(), values.data(), std::min(values.size() * sizeof(T), data.size()));
+    return qeltexture::CQELTexture(header, data.data());
 }
 
 } // namespace brindletest

@@ -4,7 +4,6 @@
 // astcenc when it is installed.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 
 #include "Library/Source/Codecs/ASTC.h"
 #include "Library/Source/Texture/PixelType.h"
+#include "tests/TestSupport.h"
 
 using namespace qeltexture;
 
@@ -458,23 +458,6 @@ TEST(ASTCFootprints, EveryASTCIdHasItsBlockSize)
 
 namespace {
 
-/// @brief PSNR in dB of two RGBA8 buffers over the given channels (infinite when equal).
-double psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int channels = 4)
-{
-    double sum = 0.0;
-    size_t count = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (static_cast<int>(i % 4) >= channels)
-            continue;
-        const double d = static_cast<double>(a[i]) - b[i];
-        sum += d * d;
-        ++count;
-    }
-    if (sum == 0.0)
-        return 1e9;
-    return 10.0 * std::log10(255.0 * 255.0 / (sum / count));
-}
-
 /// Real astcenc round trips in a private TMPDIR.
 class RealASTCEnc : public ::testing::Test {
 protected:
@@ -548,7 +531,7 @@ TEST_F(RealASTCEnc, RoundTripsGreyGreyAlphaOddRGBAndVolumes)
                 }
         const std::vector<unsigned char> decoded = roundTrip(rgba, c.w, c.h, c.d, c.format);
         ASSERT_EQ(decoded.size(), rgba.size()) << c.name;
-        EXPECT_GE(psnr(rgba, decoded), 30.0) << c.name;
+        EXPECT_GE(brindletest::psnrRGBA8(rgba, decoded, 4, 1e9), 30.0) << c.name;
         for (size_t i = 0; i < decoded.size(); i += 4) {
             if (c.grey) {
                 EXPECT_EQ(decoded[i], decoded[i + 1]) << c.name << " texel " << i / 4;
@@ -582,7 +565,7 @@ TEST_F(RealASTCEnc, EveryFootprintRoundTrips)
         }
         const std::vector<unsigned char> decoded = roundTrip(rgba, w, h, d, format);
         ASSERT_EQ(decoded.size(), rgba.size()) << "format " << format;
-        EXPECT_GE(psnr(rgba, decoded), 30.0) << "format " << format;
+        EXPECT_GE(brindletest::psnrRGBA8(rgba, decoded, 4, 1e9), 30.0) << "format " << format;
     }
 }
 
@@ -600,6 +583,6 @@ TEST_F(RealASTCEnc, EveryQualityEncodes)
     for (int quality : {0, 1, 2, 3, 4, 5, -1}) {
         const std::vector<unsigned char> decoded = roundTrip(rgba, w, h, 1, eQELTPF_ASTC_4x4, quality);
         ASSERT_EQ(decoded.size(), rgba.size()) << "quality " << quality;
-        EXPECT_GE(psnr(rgba, decoded), 30.0) << "quality " << quality;
+        EXPECT_GE(brindletest::psnrRGBA8(rgba, decoded, 4, 1e9), 30.0) << "quality " << quality;
     }
 }

@@ -3,7 +3,6 @@
 // fail leave the caller's texture alone), the intermediate layouts and dithering.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "Library/Source/Processing/Transcode.h"
 #include "Library/Source/Texture/PixelEncoder.h"
 #include "Library/Source/Texture/Texture.h"
+#include "tests/TestSupport.h"
 
 using namespace qeltexture;
 
@@ -28,10 +28,7 @@ CQELTexture makeTexture(uint64_t format, uint32_t w, uint32_t h, const std::vect
                         EQELTColourSpace space = eQELTCSpacelRGB, uint32_t d = 1,
                         EQELTVariableType type = eQELTVarTypeUnsignedByteNorm)
 {
-    CQELTextureHeader header(format, h, w, d, 1, 1, 1, space, type, false);
-    std::vector<unsigned char> data(header.getDataSize(), 0);
-    std::memcpy(data.data(), bytes.data(), bytes.size() < data.size() ? bytes.size() : data.size());
-    return CQELTexture(header, data.data());
+    return brindletest::makeTexture(CQELTextureHeader(format, h, w, d, 1, 1, 1, space, type), bytes);
 }
 
 /// @brief All data bytes of a texture.
@@ -406,17 +403,7 @@ TEST(Transcode, EncodesToETCAndEACAndDecodesBack)
             << c.target;
         const std::vector<unsigned char> back = allBytes(texture);
         ASSERT_EQ(back.size(), pixels.size());
-        double squares = 0.0;
-        unsigned count = 0;
-        for (size_t i = 0; i < back.size(); ++i) {
-            if (i % 4 < c.channels) {
-                const double d = double(back[i]) - double(pixels[i]);
-                squares += d * d;
-                ++count;
-            }
-        }
-        const double psnr = squares == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * count / squares);
-        EXPECT_GT(psnr, 35.0) << c.target;
+        EXPECT_GT(brindletest::psnrRGBA8(back, pixels, c.channels), 35.0) << c.target;
     }
 }
 
@@ -548,11 +535,7 @@ TEST_F(TranscodeASTC, RoundTripsEveryLevelAndSmallLevels)
         EXPECT_TRUE(toRGBA8(texture)) << c.name;
         const std::vector<unsigned char> decoded = allBytes(texture);
         ASSERT_EQ(decoded.size(), original.size()) << c.name;
-        double sum = 0.0;
-        for (size_t i = 0; i < decoded.size(); ++i)
-            sum += (double(decoded[i]) - original[i]) * (double(decoded[i]) - original[i]);
-        const double mse = sum / decoded.size();
-        EXPECT_GT(10.0 * std::log10(255.0 * 255.0 / (mse > 0 ? mse : 1e-9)), 24.0) << c.name;
+        EXPECT_GT(brindletest::psnrRGBA8(decoded, original), 24.0) << c.name;
     }
 }
 

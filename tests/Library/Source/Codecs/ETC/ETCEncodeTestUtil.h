@@ -1,10 +1,10 @@
 #pragma once
 // Helpers of the ETC encoder tests: 4x4 RGB8 source blocks of known character and error measures.
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "tests/Library/Source/Codecs/ETC/ETCTestUtil.h"
+#include "tests/TestSupport.h"
 
 namespace etcenctest {
 
@@ -114,9 +114,7 @@ inline unsigned int blockErrorPercep1000(const uint8_t* a, const uint8_t* b)
 /// @brief PSNR in dB of a plain block error over 48 samples (infinite for 0).
 inline double psnr(unsigned int err)
 {
-    if (err == 0) return 1e9;
-    const double mse = static_cast<double>(err) / 48.0;
-    return 10.0 * std::log10(255.0 * 255.0 / mse);
+    return brindletest::psnrOfSquares(static_cast<double>(err), 48.0, 255.0, 1e9);
 }
 
 } // namespace etcenctest

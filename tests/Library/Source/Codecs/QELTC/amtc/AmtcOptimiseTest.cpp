@@ -4,10 +4,10 @@
 #include "Library/Source/Codecs/QELTC/amtc/amtc_threads.h"
 #include "Library/Source/Codecs/QELTC/QELTC.h"
 #include "Library/Source/Codecs/QELTC/QELTCCompress.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -28,19 +28,6 @@ std::vector<uint8_t> TestImage(int w, int h, bool alpha)
             p[3] = alpha ? uint8_t(255 - (x * 180) / w) : 255;
         }
     return img;
-}
-
-/// @brief PSNR over all four channels of two RGBA8 images.
-double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    double sum = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        const double d = double(a[i]) - double(b[i]);
-        sum += d * d;
-    }
-    const double mse = sum / double(a.size());
-    return mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 /// @brief Runs the kernel on an image; the blocks (empty on failure).
@@ -89,7 +76,7 @@ TEST(AmtcOptimiseTest, KernelBeatsBlockCompressorAndIgnoresThreadCount)
         AMTCSetThreadLimit(0);
         ASSERT_FALSE(one.empty()) << tc.w << "x" << tc.h << " v" << tc.version;
         EXPECT_EQ(one, three) << tc.w << "x" << tc.h << " v" << tc.version;
-        const double kernel = Psnr(img, Decode(one, tc.w, tc.h, tc.version, tc.twoBpp));
+        const double kernel = brindletest::psnrRGBA8(img, Decode(one, tc.w, tc.h, tc.version, tc.twoBpp));
 
         std::vector<uint8_t> q1(size_t(tc.w) * tc.h, 0);
         const uint32_t uw = uint32_t(tc.w);
@@ -99,7 +86,7 @@ TEST(AmtcOptimiseTest, KernelBeatsBlockCompressorAndIgnoresThreadCount)
         ASSERT_GT(bytes, 0u);
         std::vector<uint32_t> q1Blocks(bytes / 4);
         std::memcpy(q1Blocks.data(), q1.data(), bytes);
-        const double block = Psnr(img, Decode(q1Blocks, tc.w, tc.h, tc.version, tc.twoBpp));
+        const double block = brindletest::psnrRGBA8(img, Decode(q1Blocks, tc.w, tc.h, tc.version, tc.twoBpp));
         EXPECT_GE(kernel, block - 0.5) << tc.w << "x" << tc.h << " v" << tc.version << " 2bpp " << tc.twoBpp;
         std::printf("[ info ] %dx%d v%d %s: kernel %.2f dB, block compressor %.2f dB\n", tc.w, tc.h, tc.version,
                     tc.twoBpp ? "2bpp" : "4bpp", kernel, block);
