@@ -1,23 +1,19 @@
 #include "Library/Source/Codecs/QELTC/amtc/amtc_kernel.h"
+#include "tests/Library/Source/Codecs/QELTC/amtc/AmtcTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace {
 
 /// @brief The 8-bit values of n-bit codes widened as the decoder widens them.
 std::set<uint32_t> WidenedSet(int bits) {
-    std::set<uint32_t> out;
-    for (int c = 0; c < (1 << bits); ++c) {
-        int c5 = c;
-        if (bits == 4) c5 = (c << 1) | (c >> 3);
-        if (bits == 3) c5 = (c << 2) | (c >> 1);
-        out.insert(uint32_t((c5 << 3) | (c5 >> 2)));
-    }
-    return out;
+    const std::vector<int> values = amtctest::Widened(bits);
+    return std::set<uint32_t>(values.begin(), values.end());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Library/Source/Codecs/QELTC/amtc/amtc_kernel.h"
+#include "tests/Library/Source/Codecs/QELTC/amtc/AmtcTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,7 @@
 // Row access to the generated best-match tables (defined with them).
 const uint8_t* GetBestMatchTableRow(int table, int value);
 
-namespace {
-
-/// @brief The 8-bit values a table's A or B channel can take, widened as the decoder does.
-std::vector<int> Widened(int bits) {
-    std::vector<int> out;
-    for (int c = 0; c < (1 << bits); ++c) {
-        int c5 = c;
-        if (bits == 4) c5 = (c << 1) | (c >> 3);
-        if (bits == 3) c5 = (c << 2) | (c >> 1);
-        out.push_back((c5 << 3) | (c5 >> 2));
-    }
-    return out;
-}
-
-} // namespace
+using amtctest::Widened;
 
 TEST(AmtcSinglecolourTest, SampleRowsAtValue100)
 {

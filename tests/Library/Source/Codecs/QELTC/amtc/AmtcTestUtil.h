@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the kernel's tests: an owning pointer to a kernel bitmap, numbered bitmaps and
-// their pixel words, and the settings of a 4 bpp block with its 9 x 9 window.
+// their pixel words, the settings of a 4 bpp block with its 9 x 9 window, and colour codes widened
+// to 8 bits as the decoder widens them.
 #include "Library/Source/Codecs/QELTC/amtc/amtc_bitmap.h"
 #include "Library/Source/Codecs/QELTC/amtc/amtc_kernel.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace amtctest {
 
@@ -48,6 +50,24 @@ inline EncoderSettings Settings4bpp(uint32_t version2, uint32_t punchThrough = 0
     s.Version2 = version2;
     s.PunchThroughAllowed = punchThrough;
     return s;
+}
+
+/// @brief A 5-, 4- or 3-bit colour code widened to 8 bits as the decoder does: to 5 bits by
+/// repeating its top bits, then to 8.
+inline uint32_t WidenCode(uint32_t code, int bits)
+{
+    uint32_t c5 = code;
+    if (bits == 4) c5 = (code << 1) | (code >> 3);
+    if (bits == 3) c5 = (code << 2) | (code >> 1);
+    return (c5 << 3) | (c5 >> 2);
+}
+
+/// @brief The 8-bit values of every code of the given bits, in code order.
+inline std::vector<int> Widened(int bits)
+{
+    std::vector<int> out;
+    for (int c = 0; c < (1 << bits); ++c) out.push_back(int(WidenCode(uint32_t(c), bits)));
+    return out;
 }
 
 } // namespace amtctest
