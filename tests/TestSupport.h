@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -74,6 +75,47 @@ inline Bytes readFile(const std::string& path)
     std::fclose(f);
     return out;
 }
+
+/// @brief Names of the entries of a directory, "." and ".." left out (none when it cannot be read).
+inline std::vector<std::string> directoryEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+/// Saves an environment variable and restores it (or its absence) at the end of the scope.
+class ScopedEnv {
+public:
+    /// @brief Remembers the variable's value.
+    explicit ScopedEnv(const char* name) : m_name(name)
+    {
+        const char* value = std::getenv(name);
+        m_had = value != nullptr;
+        if (m_had) m_value = value;
+    }
+    /// @brief Puts the remembered value back.
+    ~ScopedEnv()
+    {
+        if (m_had)
+            setenv(m_name.c_str(), m_value.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_value;
+    bool m_had = false;
+};
 
 /// @brief Whether a file exists.
 inline bool fileExists(const std::string& path)

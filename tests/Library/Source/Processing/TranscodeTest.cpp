@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include "Library/Source/Codecs/ASTC.h"
@@ -446,51 +445,27 @@ TEST(Transcode, DitheringTowardsLowDepths)
 
 namespace {
 
-/// @brief Names in a directory, "." and ".." left out.
-std::vector<std::string> entries(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
 /// Transcoding to and from ASTC through the installed astcenc, in a private TMPDIR.
 class TranscodeASTC : public ::testing::Test {
 protected:
-    /// @brief Saves PATH and TMPDIR, skips without the program.
+    /// @brief Points TMPDIR at a fresh folder (PATH and TMPDIR are restored by their guards).
     void SetUp() override
     {
-        const char* path = std::getenv("PATH");
-        m_path = path != nullptr ? path : "";
-        const char* tmp = std::getenv("TMPDIR");
-        m_hadTmp = tmp != nullptr;
-        m_oldTmp = m_hadTmp ? tmp : "";
         char pattern[] = "/tmp/brindle_transcode_astc_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_tmp = pattern;
         setenv("TMPDIR", m_tmp.c_str(), 1);
     }
-    /// @brief Restores the environment and removes the folder, which must be empty.
+    /// @brief Removes the folder, which must be empty.
     void TearDown() override
     {
-        setenv("PATH", m_path.c_str(), 1);
-        if (m_hadTmp)
-            setenv("TMPDIR", m_oldTmp.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        EXPECT_TRUE(entries(m_tmp).empty()) << "temporary files left behind";
+        EXPECT_TRUE(brindletest::directoryEntries(m_tmp).empty()) << "temporary files left behind";
         rmdir(m_tmp.c_str());
     }
 
-    std::string m_path, m_oldTmp, m_tmp;
-    bool m_hadTmp = false;
+    brindletest::ScopedEnv m_savedPath{"PATH"};
+    brindletest::ScopedEnv m_savedTmp{"TMPDIR"};
+    std::string m_tmp;
 };
 
 } // namespace
