@@ -133,6 +133,28 @@ inline void put32(Bytes& b, uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16
 inline void put64(Bytes& b, uint64_t v) { put32(b, uint32_t(v)); put32(b, uint32_t(v >> 32)); }
 /// @brief Appends n copies of a byte.
 inline void fill(Bytes& b, size_t n, uint8_t v) { b.insert(b.end(), n, v); }
+/// @brief Overwrites a little-endian 32-bit value at an offset (the buffer must hold it).
+inline void set32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (8 * i));
+}
+/// @brief Overwrites a little-endian 16-bit value at an offset (the buffer must hold it).
+inline void set16(Bytes& b, size_t at, uint32_t v)
+{
+    b.at(at) = uint8_t(v);
+    b.at(at + 1) = uint8_t(v >> 8);
+}
+/// @brief Overwrites a big-endian 32-bit value at an offset.
+inline void set32BE(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (24 - 8 * i));
+}
+/// @brief Reads a little-endian 32-bit value at an offset.
+inline uint32_t get32(const Bytes& b, size_t at)
+{
+    return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 |
+           uint32_t(b.at(at + 3)) << 24;
+}
 
 /// The real ImageMagick (a PATH may hold a stand-in called convert).
 constexpr const char* kConvert = "/usr/bin/convert";

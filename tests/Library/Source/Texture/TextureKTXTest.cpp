@@ -29,7 +29,7 @@ std::vector<uint8_t> ktxHeader(uint32_t glType, uint32_t glFormat, uint32_t glIn
     std::vector<uint8_t> b = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
     for (uint32_t v : {0x04030201u, glType, 1u, glFormat, glInternalFormat, glFormat, w, h, d, arrays, faces, mips,
                        kvBytes})
-        putU32(b, v);
+        put32(b, v);
     return b;
 }
 
@@ -38,7 +38,7 @@ std::vector<uint8_t> kvPair(const std::string& key, const std::string& value)
 {
     std::vector<uint8_t> b;
     const uint32_t size = uint32_t(key.size() + 1 + value.size() + 1);
-    putU32(b, size);
+    put32(b, size);
     b.insert(b.end(), key.begin(), key.end());
     b.push_back(0);
     b.insert(b.end(), value.begin(), value.end());
@@ -63,12 +63,12 @@ TEST(TextureKTX, WritesHeaderOrientationPairAndData)
     remove(path.c_str());
     ASSERT_EQ(b.size(), 136u);
     const uint32_t expected[] = {0x04030201, 0x1401, 1, 0x1908, 0x8058, 0x1908, 3, 3, 0, 0, 1, 1, 32};
-    for (size_t i = 0; i < 13; ++i) EXPECT_EQ(u32At(b, 12 + 4 * i), expected[i]) << "field " << i;
-    EXPECT_EQ(u32At(b, 64), 27u);
+    for (size_t i = 0; i < 13; ++i) EXPECT_EQ(get32(b, 12 + 4 * i), expected[i]) << "field " << i;
+    EXPECT_EQ(get32(b, 64), 27u);
     const char pair[] = "KTXOrientation\0S=l,T=d,R=o";
     EXPECT_EQ(memcmp(&b[68], pair, sizeof pair), 0);
     EXPECT_EQ(b[95], 0); // padding
-    EXPECT_EQ(u32At(b, 96), 36u);
+    EXPECT_EQ(get32(b, 96), 36u);
     EXPECT_EQ(memcmp(&b[100], t.getDataPtr(0, 0, 0), 36), 0);
 }
 
@@ -81,7 +81,7 @@ TEST(TextureKTX, PadsRowsAndCountsThemInImageSize)
     const std::vector<uint8_t> b = readFile(path);
     remove(path.c_str());
     ASSERT_EQ(b.size(), 96u + 4 + 24);
-    EXPECT_EQ(u32At(b, 96), 24u);
+    EXPECT_EQ(get32(b, 96), 24u);
     const uint8_t* data = t.getDataPtr(0, 0, 0);
     for (int row = 0; row < 2; ++row) {
         EXPECT_EQ(memcmp(&b[100 + 12 * row], data + 9 * row, 9), 0) << row;
@@ -101,7 +101,7 @@ std::vector<uint8_t> rgb8File(uint32_t w, uint32_t h, uint32_t levels, bool padR
         const uint32_t lw = std::max(w >> level, 1u), lh = std::max(h >> level, 1u);
         const uint32_t rowBytes = 3 * lw, rowPadding = (4 - rowBytes % 4) % 4;
         const uint32_t imageSize = (sizeCountsPadding ? rowBytes + rowPadding : rowBytes) * lh;
-        putU32(b, imageSize);
+        put32(b, imageSize);
         for (uint32_t row = 0; row < lh; ++row) {
             for (uint32_t i = 0; i < rowBytes; ++i, ++next) {
                 b.push_back(next);
@@ -150,10 +150,10 @@ TEST(TextureKTX, PlainCubeMapStoresOneFaceSizePerLevel)
     const std::vector<uint8_t> b = readFile(path);
     remove(path.c_str());
     ASSERT_EQ(b.size(), 96u + 2 * (4 + 48));
-    EXPECT_EQ(u32At(b, 12 + 4 * 4), 0x8D64u); // ETC1_RGB8_OES
-    EXPECT_EQ(u32At(b, 12 + 4 * 10), 6u);
-    EXPECT_EQ(u32At(b, 96), 8u);
-    EXPECT_EQ(u32At(b, 96 + 52), 8u);
+    EXPECT_EQ(get32(b, 12 + 4 * 4), 0x8D64u); // ETC1_RGB8_OES
+    EXPECT_EQ(get32(b, 12 + 4 * 10), 6u);
+    EXPECT_EQ(get32(b, 96), 8u);
+    EXPECT_EQ(get32(b, 96 + 52), 8u);
     EXPECT_EQ(memcmp(&b[100], t.getDataPtr(0, 0, 0), 48), 0);
     EXPECT_EQ(memcmp(&b[152], t.getDataPtr(1, 0, 0), 48), 0);
 }
@@ -209,8 +209,8 @@ TEST(TextureKTX, ReadsTheOrientationValueAndKeyInAnyCase)
         std::vector<uint8_t> pair = kvPair(c.key, c.value);
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 1, 1, 0, 0, 1, 1, uint32_t(pair.size()));
         b.insert(b.end(), pair.begin(), pair.end());
-        putU32(b, 4);
-        putU32(b, 0xAABBCCDD);
+        put32(b, 4);
+        put32(b, 0xAABBCCDD);
         CQELTexture t = loadBytes("orient", b);
         ASSERT_EQ(t.getTextureDataSize(), 4u) << c.key << " " << c.value;
         EXPECT_TRUE(t.hasMetaData(QELTEX_CURR_IDENT, eQELTMetaDataTextureOrientation));
@@ -231,7 +231,7 @@ TEST(TextureKTX, CompressedInternalFormatsLoadAsTheirPixelFormat)
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> b = ktxHeader(0, 0, c.internal, 4, 4, 0, 0, 1, 1, 0);
-        putU32(b, c.blockBytes);
+        put32(b, c.blockBytes);
         for (uint32_t i = 0; i < c.blockBytes; ++i) b.push_back(uint8_t(i));
         CQELTexture t = loadBytes("compressed", b);
         ASSERT_EQ(t.getTextureDataSize(), c.blockBytes) << std::hex << c.internal;
@@ -259,7 +259,7 @@ TEST(TextureKTX, ForeignTexelsConvertToTheirPublishedColours)
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> b = ktxHeader(c.type, c.format, c.internal, 1, 1, 0, 0, 1, 1, 0);
         // One row of one texel, padded to 4 bytes.
-        putU32(b, uint32_t((c.texel.size() + 3) / 4 * 4));
+        put32(b, uint32_t((c.texel.size() + 3) / 4 * 4));
         b.insert(b.end(), c.texel.begin(), c.texel.end());
         while (b.size() % 4) b.push_back(0);
         CQELTexture t = loadBytes(c.name, b);
@@ -276,7 +276,7 @@ TEST(TextureKTX, RefusesBadAndHostileFiles)
 {
     const std::vector<uint8_t> good = [] {
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 2, 1, 0, 0, 1, 1, 0);
-        putU32(b, 8);
+        put32(b, 8);
         for (int i = 0; i < 8; ++i) b.push_back(uint8_t(i));
         return b;
     }();
@@ -305,13 +305,13 @@ TEST(TextureKTX, RefusesBadAndHostileFiles)
     {
         // Key/value data that runs past the end of the file.
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 1, 1, 0, 0, 1, 1, 1000);
-        putU32(b, 4);
+        put32(b, 4);
         cases.push_back({"kv_past_file", b});
     }
     {
         // A pair whose size runs past the key/value data (but not past the file).
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 1, 1, 0, 0, 1, 1, 8);
-        putU32(b, 0x7FFFFFF0);
+        put32(b, 0x7FFFFFF0);
         for (int i = 0; i < 64; ++i) b.push_back('A');
         cases.push_back({"pair_past_kv", b});
     }
@@ -324,33 +324,33 @@ TEST(TextureKTX, RefusesBadAndHostileFiles)
     {
         // 1 x 1 RGBA8 with 2^30 faces: 2^32 bytes, which would wrap a 32-bit size to 0.
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 1, 1, 0, 0, 0x40000000, 1, 0);
-        putU32(b, 4);
-        putU32(b, 0);
+        put32(b, 4);
+        put32(b, 0);
         cases.push_back({"faces_wrap", b});
     }
     {
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
                                            0xFFFFFFFF, 0xFFFFFFFF, 0);
-        putU32(b, 4);
-        putU32(b, 0);
+        put32(b, 4);
+        put32(b, 0);
         cases.push_back({"all_sizes_max", b});
     }
     {
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 65536, 65536, 0, 0, 1, 1, 0);
-        putU32(b, 0);
+        put32(b, 0);
         cases.push_back({"image_larger_than_file", b});
     }
     {
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 1, 1, 0, 0, 1, 0xFFFFFFFF, 0);
-        putU32(b, 4);
-        putU32(b, 0);
+        put32(b, 4);
+        put32(b, 0);
         cases.push_back({"many_levels", b});
     }
     cases.push_back({"no_levels", ktxHeader(0x1401, 0x1908, 0x8058, 2, 1, 0, 0, 1, 0, 0)});
     {
         // An imageSize larger than the rest of the file, although the file holds both levels.
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 2, 2, 0, 0, 1, 2, 0);
-        putU32(b, 0xFFFFFFFD);
+        put32(b, 0xFFFFFFFD);
         for (int i = 0; i < 40; ++i) b.push_back(uint8_t(i));
         cases.push_back({"image_size_past_file", b});
     }
@@ -460,7 +460,7 @@ TEST(TextureKTXInterop, LoadsTheHalfFloatKTXThatAstcencWrites)
     for (const std::string& p : {png, astc, ktx}) remove(p.c_str());
 
     ASSERT_GE(file.size(), 68u + 210);
-    ASSERT_EQ(u32At(file, 64), 210u); // imageSize of the unpadded rows
+    ASSERT_EQ(get32(file, 64), 210u); // imageSize of the unpadded rows
     ASSERT_EQ(t.getTextureDataSize(), 210u);
     EXPECT_EQ(t.getPixelType().PixelTypeID, L("rgb", 16, 16, 16));
     EXPECT_EQ(t.getChannelType(), eQELTVarTypeSignedFloat);
