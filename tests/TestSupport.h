@@ -54,6 +54,15 @@ private:
     std::string m_path;
 };
 
+#ifdef BRINDLE_BINARY_DIR
+/// @brief A scratch file path in the build tree, unique to this process: the prefix, the process
+/// id and the name.
+inline std::string scratchPath(const std::string& prefix, const std::string& name)
+{
+    return std::string(BRINDLE_BINARY_DIR) + "/" + prefix + "_" + std::to_string(getpid()) + "_" + name;
+}
+#endif
+
 /// @brief Writes the bytes to a file; false on failure.
 inline bool writeFile(const std::string& path, const Bytes& bytes)
 {

@@ -20,11 +20,6 @@ using brindletest::writeFile;
 
 namespace {
 
-/// @brief A scratch file path unique to this process.
-std::string ScratchPath(const char* name)
-{
-    return std::string(BRINDLE_BINARY_DIR) + "/amtc_bitmap_" + std::to_string(getpid()) + "_" + name;
-}
 
 /// @brief A BMP file: the 54-byte headers with the given fields, then gap bytes, then data.
 std::vector<uint8_t> BmpFile(int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t offset,
@@ -50,7 +45,7 @@ std::vector<uint8_t> BmpFile(int32_t w, int32_t h, uint16_t bits, uint32_t compr
 
 TEST(AmtcBitmapBmpTest, BmpWriteAndReadBack)
 {
-    const std::string path = ScratchPath("w5.bmp");
+    const std::string path = brindletest::scratchPath("amtc_bitmap", "w5.bmp");
     BitmapPtr b = Numbered(5, 3);
     bitmap_set_pixel(b.get(), 4, 2, 0x00C0B0A0u);
     ASSERT_EQ(bitmap_write(b.get(), path.c_str(), 0), 1);
@@ -86,7 +81,7 @@ TEST(AmtcBitmapBmpTest, BmpWriteAndReadBack)
     ASSERT_EQ(bitmap_write_window(b.get(), path.c_str(), 0, 1, 1, 2, 2), 1);
     ASSERT_EQ(bitmap_read(r.get(), path.c_str()), 1);
     EXPECT_EQ(Word(r.get(), 0, 0), 0xFF000101u);
-    const std::string outside = ScratchPath("outside.bmp");
+    const std::string outside = brindletest::scratchPath("amtc_bitmap", "outside.bmp");
     EXPECT_EQ(bitmap_write_window(b.get(), outside.c_str(), 0, 4, 0, 2, 1), 0);
     EXPECT_EQ(bitmap_get_error(b.get()), BITMAP_ERR_OUTSIDE);
     EXPECT_TRUE(readFile(outside).empty());
@@ -100,7 +95,7 @@ TEST(AmtcBitmapBmpTest, BmpWriteAndReadBack)
 
 TEST(AmtcBitmapBmpTest, BmpReaderRefusesBadAndHostileFiles)
 {
-    const std::string path = ScratchPath("bad.bmp");
+    const std::string path = brindletest::scratchPath("amtc_bitmap", "bad.bmp");
     // One 24-bit pixel (rows of 3 bytes + 1 padding byte).
     const std::vector<uint8_t> onePixel = {0x10, 0x20, 0x30, 0};
     struct Case {
@@ -159,7 +154,7 @@ TEST(AmtcBitmapBmpTest, BmpReaderRefusesBadAndHostileFiles)
 
 TEST(AmtcBitmapBmpTest, BmpReaderHonoursDataOffsetAndTopDownRows)
 {
-    const std::string path = ScratchPath("offset.bmp");
+    const std::string path = brindletest::scratchPath("amtc_bitmap", "offset.bmp");
     // 1 x 2 pixels after a 6-byte gap: bottom-up, so the first row in the file is y = 1.
     const std::vector<uint8_t> rows = {0x01, 0x02, 0x03, 0, 0x04, 0x05, 0x06, 0};
     ASSERT_TRUE(writeFile(path, BmpFile(1, 2, 24, 0, 60, rows, 6)));
@@ -177,8 +172,8 @@ TEST(AmtcBitmapBmpTest, BmpReaderHonoursDataOffsetAndTopDownRows)
 
 TEST(AmtcBitmapBmpTest, StandardStreamsAreReadAndWrittenButNeverClosed)
 {
-    const std::string out = ScratchPath("stdout.bmp");
-    const std::string in = ScratchPath("stdin.bmp");
+    const std::string out = brindletest::scratchPath("amtc_bitmap", "stdout.bmp");
+    const std::string in = brindletest::scratchPath("amtc_bitmap", "stdin.bmp");
     BitmapPtr b = Numbered(5, 3);
     ASSERT_EQ(bitmap_write(b.get(), in.c_str(), 0), 1);
     std::fflush(nullptr);
