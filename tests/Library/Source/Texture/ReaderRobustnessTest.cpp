@@ -8,6 +8,7 @@
 
 #include "Image/QELBitmap.h"
 
+#include "tests/Library/Source/Texture/QELFileBytes.h"
 #include "tests/RobustnessUtil.h"
 #include "tests/TestSupport.h"
 
@@ -301,20 +302,15 @@ struct HostileCase {
 Bytes qel3Header(uint64_t pixelFormat, uint32_t width, uint32_t height, uint32_t depth, uint32_t members,
                  uint32_t faces, uint32_t levels, uint32_t metaSize, uint32_t colourSpace = 0, uint32_t channelType = 0)
 {
-    Bytes b;
-    put32(b, 0x034C4551);
-    put32(b, 0);
-    put64(b, pixelFormat);
-    put32(b, colourSpace);
-    put32(b, channelType);
-    put32(b, height);
-    put32(b, width);
-    put32(b, depth);
-    put32(b, members);
-    put32(b, faces);
-    put32(b, levels);
-    put32(b, metaSize);
-    return b;
+    qeltexture_test::HeaderV3Fields f{pixelFormat, width, height};
+    f.depth = depth;
+    f.members = members;
+    f.faces = faces;
+    f.levels = levels;
+    f.metaDataSize = metaSize;
+    f.colourSpace = colourSpace;
+    f.channelType = channelType;
+    return qeltexture_test::headerV3Bytes(f);
 }
 
 /// @brief Appends a metadata block header (FourCC, key, size) and the given data bytes.
