@@ -129,9 +129,7 @@ TEST(ETCEncodeH, SearchesMatchThePlainSearchOnRandomBlocks)
     for (int n = 0; n < 400; ++n) {
         const Block blk = etcenctest::randomBlockOfKind(rng, n);
         uint8_t colors[2][3];
-        for (int i = 0; i < 6; ++i)
-            colors[i / 3][i % 3] =
-                static_cast<uint8_t>(n % 7 == 0 ? (i % 3) * 5 : rng.next() % 16);
+        etcenctest::randomColourPair(rng, n, colors);
         uint8_t alpha[16];
         for (auto& a : alpha) a = (rng.next() % 3 == 0) ? 0 : 255;
         for (int variant = 0; variant < 3; ++variant) {

@@ -91,9 +91,7 @@ TEST(ETCEncodeT, SearchesMatchThePlainSearchOnRandomBlocks)
     for (int n = 0; n < 400; ++n) {
         const Block blk = etcenctest::randomBlockOfKind(rng, n);
         uint8_t colors[2][3];
-        for (int i = 0; i < 6; ++i)
-            colors[i / 3][i % 3] =
-                static_cast<uint8_t>(n % 7 == 0 ? (i % 3) * 5 : rng.next() % 16);
+        etcenctest::randomColourPair(rng, n, colors);
         for (int perceptual = 0; perceptual < 2; ++perceptual) {
             // The given order alone.
             uint8_t d = 99, ed = 99;

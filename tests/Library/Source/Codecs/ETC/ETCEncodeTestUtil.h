@@ -175,6 +175,14 @@ inline Block decodeH(unsigned int c1, unsigned int c2)
     return out;
 }
 
+/// @brief A pair of 4-bit colours for the n-th random block: two equal colours (0, 5, 10) for every
+/// seventh block, from the generator otherwise.
+inline void randomColourPair(etctest::TestRng& rng, int n, uint8_t colors[2][3])
+{
+    for (int i = 0; i < 6; ++i)
+        colors[i / 3][i % 3] = static_cast<uint8_t>(n % 7 == 0 ? (i % 3) * 5 : rng.next() % 16);
+}
+
 /// The four paint colours of a T or H colour pair at each of the eight distance indices, and the
 /// paint number a transparent pixel takes at each (-1: no transparency).
 struct PaintTable {
