@@ -13,6 +13,11 @@
 
 namespace brindletest {
 
+/// The fixed images as the table rows name them.
+constexpr TestImage kPhoto = TestImage::Photo;
+constexpr TestImage kCutout = TestImage::Cutout;
+constexpr TestImage kFlat = TestImage::Flat;
+
 /// One pinned encoding: the codec's two selectors (a format id or version, and a flag such as
 /// signedness or the 2 bpp rate), quality, image and size, and the hash of the output.
 struct GoldenRow {

@@ -13,14 +13,7 @@
 
 namespace {
 
-using brindletest::Bytes;
-using brindletest::GoldenFamily;
-using brindletest::GoldenRow;
-using brindletest::TestImage;
-
-constexpr TestImage kPhoto = TestImage::Photo;
-constexpr TestImage kCutout = TestImage::Cutout;
-constexpr TestImage kFlat = TestImage::Flat;
+using namespace brindletest;
 
 // Qualities 2 to 5 run the exhaustive searches (about 15 ms a block for ETC2 in Release, many times
 // that under the sanitizers) and EAC searches every base at every quality: those rows stay at a
@@ -119,13 +112,13 @@ const GoldenRow kCases[] = {
 /// @brief The encoder input of a row: its image in the format's intermediate layout.
 Bytes sourceFor(const GoldenRow& c)
 {
-    const Bytes rgba = brindletest::makeTestImageRGBA(c.image, c.width, c.height);
+    const Bytes rgba = makeTestImageRGBA(c.image, c.width, c.height);
     const bool isSigned = c.flag;
     switch (c.id) {
     case 6:
-    case 22: return brindletest::dropAlpha(rgba);
-    case 25: return brindletest::eacSamples(rgba, false, isSigned);
-    case 26: return brindletest::eacSamples(rgba, true, isSigned);
+    case 22: return dropAlpha(rgba);
+    case 25: return eacSamples(rgba, false, isSigned);
+    case 26: return eacSamples(rgba, true, isSigned);
     default: return rgba;
     }
 }
@@ -140,7 +133,7 @@ TEST_P(ETCGoldenTest, EncodesFixedImagesToRecordedBytes)
         return qeltexture::ETCCompress(source.data(), dst, c.width, c.height, static_cast<int>(c.quality), c.id,
                                        c.flag);
     };
-    brindletest::expectGoldenFamily(kCases, GetParam(), sourceFor, encode);
+    expectGoldenFamily(kCases, GetParam(), sourceFor, encode);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,14 +14,7 @@
 
 namespace {
 
-using brindletest::Bytes;
-using brindletest::GoldenFamily;
-using brindletest::GoldenRow;
-using brindletest::TestImage;
-
-constexpr TestImage kPhoto = TestImage::Photo;
-constexpr TestImage kCutout = TestImage::Cutout;
-constexpr TestImage kFlat = TestImage::Flat;
+using namespace brindletest;
 
 // Version 1 needs whole blocks in power-of-two counts; version 2 pads odd sizes. The optimising
 // compressor's higher levels take up to seconds a block in Release: their rows stay at one to four
@@ -173,7 +166,7 @@ const GoldenRow kCases[] = {
 /// @brief The encoder input of a row: its image as RGBA8.
 Bytes sourceFor(const GoldenRow& c)
 {
-    return brindletest::makeTestImageRGBA(c.image, c.width, c.height);
+    return makeTestImageRGBA(c.image, c.width, c.height);
 }
 
 class QELTCGoldenTest : public ::testing::TestWithParam<GoldenFamily> {};
@@ -188,7 +181,7 @@ TEST_P(QELTCGoldenTest, EncodesFixedImagesToRecordedBytes)
         const bool alpha = c.image == kCutout;
         return qeltexture::QELTCCompress(source.data(), dst, c.width, c.height, alpha, c.flag, c.id, c.quality);
     };
-    brindletest::expectGoldenFamily(kCases, GetParam(), sourceFor, encode);
+    expectGoldenFamily(kCases, GetParam(), sourceFor, encode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
