@@ -155,25 +155,22 @@ inline Block oddDistanceBlock()
     return blk;
 }
 
-/// @brief Decodes a compact T form through the block layout and the ETC2 decoder.
-inline Block decodeT(unsigned int c1, unsigned int c2)
+/// @brief Decodes a compact T or H form, laid out in block words by stuff, through the ETC2 decoder.
+inline Block decodeCompact(void (*stuff)(unsigned int, unsigned int, unsigned int&, unsigned int&), unsigned int c1,
+                           unsigned int c2)
 {
     unsigned int w1 = 0, w2 = 0;
-    qeltexture::stuff59bits(c1, c2, w1, w2);
+    stuff(c1, c2, w1, w2);
     Block out{};
     qeltexture::decompressBlockETC2(w1, w2, out.px, 4, 0, 0);
     return out;
 }
 
-/// @brief Decodes a compact H form through the block layout and the ETC2 decoder.
-inline Block decodeH(unsigned int c1, unsigned int c2)
-{
-    unsigned int w1 = 0, w2 = 0;
-    qeltexture::stuff58bits(c1, c2, w1, w2);
-    Block out{};
-    qeltexture::decompressBlockETC2(w1, w2, out.px, 4, 0, 0);
-    return out;
-}
+/// @brief Decodes a compact T form.
+inline Block decodeT(unsigned int c1, unsigned int c2) { return decodeCompact(qeltexture::stuff59bits, c1, c2); }
+
+/// @brief Decodes a compact H form.
+inline Block decodeH(unsigned int c1, unsigned int c2) { return decodeCompact(qeltexture::stuff58bits, c1, c2); }
 
 /// @brief A pair of 4-bit colours for the n-th random block: two equal colours (0, 5, 10) for every
 /// seventh block, from the generator otherwise.
