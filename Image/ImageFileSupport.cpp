@@ -64,6 +64,13 @@ void QELImageDiscardFailedWrite(const char* path)
     if (path && stat(path, &st) == 0 && S_ISREG(st.st_mode)) std::remove(path);
 }
 
+bool QELImageCloseWritten(FILE* file, const char* path, bool ok)
+{
+    ok = fclose(file) == 0 && ok;
+    if (!ok) QELImageDiscardFailedWrite(path);
+    return ok;
+}
+
 bool QELImageWriteRowBGRA(FILE* file, const unsigned char* row, unsigned int width,
                           unsigned char* scratch)
 {

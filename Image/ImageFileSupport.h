@@ -49,6 +49,10 @@ bool QELImageReadSignature(const char* path, unsigned char* out, unsigned int co
 /// image is not left behind. Only a regular file is removed, never a device or pipe.
 void QELImageDiscardFailedWrite(const char* path);
 
+/// @brief Closes a stream a writer opened on the path: true when its writes (ok) and the close
+/// succeeded; otherwise the partly written file is discarded and false returned.
+bool QELImageCloseWritten(FILE* file, const char* path, bool ok = true);
+
 /// @brief Writes the pixels of one RGBA8 row as B, G, R, A bytes; false when the write fails.
 bool QELImageWriteRowBGRA(FILE* file, const unsigned char* row, unsigned int width,
                           unsigned char* scratch);

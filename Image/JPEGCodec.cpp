@@ -157,10 +157,7 @@ bool CQELJpegIO::SaveImage(const char* path, const unsigned char* data, unsigned
     if (setjmp(manager.mReturn)) {
         jpeg_destroy_compress(&info);
         delete[] row;
-        if (file) {
-            fclose(file);
-            QELImageDiscardFailedWrite(path);
-        }
+        if (file) QELImageCloseWritten(file, path, false);
         return false;
     }
     jpeg_create_compress(&info);
@@ -195,9 +192,7 @@ bool CQELJpegIO::SaveImage(const char* path, const unsigned char* data, unsigned
     delete[] row;
     FILE* done = file;
     file = nullptr;
-    if (fclose(done) == 0) return true;
-    QELImageDiscardFailedWrite(path);
-    return false;
+    return QELImageCloseWritten(done, path);
 }
 
 } // namespace qeltexture

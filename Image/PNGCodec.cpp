@@ -115,10 +115,7 @@ bool CQELPngIO::SaveImage(const char* path, const unsigned char* data, unsigned 
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         delete[] rows;
-        if (file) {
-            fclose(file);
-            QELImageDiscardFailedWrite(path);
-        }
+        if (file) QELImageCloseWritten(file, path, false);
         return false;
     }
     rows = new (std::nothrow) png_bytep[height];
@@ -141,9 +138,7 @@ bool CQELPngIO::SaveImage(const char* path, const unsigned char* data, unsigned 
     delete[] rows;
     FILE* done = file;
     file = nullptr;
-    if (fclose(done) == 0) return true;
-    QELImageDiscardFailedWrite(path);
-    return false;
+    return QELImageCloseWritten(done, path);
 }
 
 } // namespace qeltexture

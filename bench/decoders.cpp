@@ -8,6 +8,8 @@
 #include "Library/Source/Codecs/ETC/ETC.h"
 #include "Library/Source/Codecs/QELTC/QELTC.h"
 
+#include "tests/TestSupport.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,17 +34,6 @@ struct Format {
     uint32_t etcId;    ///< ETC pixel format id
     bool etcSigned;    ///< signed EAC
 };
-
-/// @brief FNV-1a hash of a byte buffer.
-uint64_t fnv1a(const std::vector<uint8_t>& bytes)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 /// @brief Random bytes from a fixed-seed generator.
 void fillRandom(std::vector<uint8_t>& data, uint32_t seed)
@@ -165,7 +156,7 @@ int main(int argc, char** argv)
             if (!ok) ++failures;
             std::printf("%-16s %-10s %10.1f %10.1f %14.0f  %016llx%s\n", f.name,
                         structured ? "structured" : "random", best, mpix / (best / 1000.0),
-                        mpix / (bestMemset / 1000.0), static_cast<unsigned long long>(fnv1a(out)),
+                        mpix / (bestMemset / 1000.0), static_cast<unsigned long long>(brindletest::fnv1a64(out)),
                         ok ? "" : "  DECODE FAILED");
             std::fflush(stdout);
         }

@@ -60,13 +60,8 @@ struct Result {
 /// over every channel the row compares; infinity for identical data.
 double psnr(const std::vector<double>& source, const std::vector<double>& decoded, double peak)
 {
-    double sum = 0.0;
-    for (size_t i = 0; i < source.size(); ++i) {
-        const double d = source[i] - decoded[i];
-        sum += d * d;
-    }
-    if (sum == 0.0) return INFINITY;
-    return 10.0 * std::log10(peak * peak * double(source.size()) / sum);
+    return brindletest::psnrOfSquares(brindletest::sumOfSquares(source, decoded), double(source.size()), peak,
+                                      INFINITY);
 }
 
 /// @brief The chosen channels of interleaved 8-bit pixels as doubles.

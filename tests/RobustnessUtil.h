@@ -24,36 +24,18 @@ namespace robusttest {
 
 using brindletest::Bytes;
 using brindletest::fill;
+using brindletest::get32;
 using brindletest::put16;
 using brindletest::put32;
 using brindletest::put64;
 using brindletest::put8;
 using brindletest::readFile;
+using brindletest::set16;
+using brindletest::set32;
+using brindletest::set32BE;
 using brindletest::TempDir;
 using brindletest::writeFile;
 
-/// @brief Overwrites a little-endian 32-bit value at an offset (the buffer must hold it).
-inline void set32(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (8 * i));
-}
-/// @brief Overwrites a little-endian 16-bit value at an offset.
-inline void set16(Bytes& b, size_t at, uint32_t v)
-{
-    b.at(at) = uint8_t(v);
-    b.at(at + 1) = uint8_t(v >> 8);
-}
-/// @brief Overwrites a big-endian 32-bit value at an offset.
-inline void set32BE(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (24 - 8 * i));
-}
-/// @brief Reads a little-endian 32-bit value at an offset.
-inline uint32_t get32(const Bytes& b, size_t at)
-{
-    return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 |
-           uint32_t(b.at(at + 3)) << 24;
-}
 
 /// One damaged copy of a file and the text that names the damage (enough to rebuild it).
 struct Mutation {

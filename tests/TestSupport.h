@@ -1,12 +1,19 @@
 #pragma once
 // Helpers shared by the test suite: a scratch directory, whole-file reads and writes, little-endian
-// byte building, the real ImageMagick for interoperability fixtures, and the fixed encoder input
-// images (photo-like, cut-out, flat) with the 64-bit hash that pins encoder output.
+// byte building, the real ImageMagick for interoperability fixtures, the fixed encoder input images
+// (photo-like, cut-out, flat) with the 64-bit hash that pins encoder output, seeded random bytes,
+// PSNR, and textures holding given data.
+#include "Library/Source/Texture/Texture.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -47,6 +54,15 @@ private:
     std::string m_path;
 };
 
+#ifdef BRINDLE_BINARY_DIR
+/// @brief A scratch file path in the build tree, unique to this process: the prefix, the process
+/// id and the name.
+inline std::string scratchPath(const std::string& prefix, const std::string& name)
+{
+    return std::string(BRINDLE_BINARY_DIR) + "/" + prefix + "_" + std::to_string(getpid()) + "_" + name;
+}
+#endif
+
 /// @brief Writes the bytes to a file; false on failure.
 inline bool writeFile(const std::string& path, const Bytes& bytes)
 {
@@ -69,6 +85,47 @@ inline Bytes readFile(const std::string& path)
     return out;
 }
 
+/// @brief Names of the entries of a directory, "." and ".." left out (none when it cannot be read).
+inline std::vector<std::string> directoryEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+/// Saves an environment variable and restores it (or its absence) at the end of the scope.
+class ScopedEnv {
+public:
+    /// @brief Remembers the variable's value.
+    explicit ScopedEnv(const char* name) : m_name(name)
+    {
+        const char* value = std::getenv(name);
+        m_had = value != nullptr;
+        if (m_had) m_value = value;
+    }
+    /// @brief Puts the remembered value back.
+    ~ScopedEnv()
+    {
+        if (m_had)
+            setenv(m_name.c_str(), m_value.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_value;
+    bool m_had = false;
+};
+
 /// @brief Whether a file exists.
 inline bool fileExists(const std::string& path)
 {
@@ -85,6 +142,28 @@ inline void put32(Bytes& b, uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16
 inline void put64(Bytes& b, uint64_t v) { put32(b, uint32_t(v)); put32(b, uint32_t(v >> 32)); }
 /// @brief Appends n copies of a byte.
 inline void fill(Bytes& b, size_t n, uint8_t v) { b.insert(b.end(), n, v); }
+/// @brief Overwrites a little-endian 32-bit value at an offset (the buffer must hold it).
+inline void set32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (8 * i));
+}
+/// @brief Overwrites a little-endian 16-bit value at an offset (the buffer must hold it).
+inline void set16(Bytes& b, size_t at, uint32_t v)
+{
+    b.at(at) = uint8_t(v);
+    b.at(at + 1) = uint8_t(v >> 8);
+}
+/// @brief Overwrites a big-endian 32-bit value at an offset.
+inline void set32BE(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (24 - 8 * i));
+}
+/// @brief Reads a little-endian 32-bit value at an offset.
+inline uint32_t get32(const Bytes& b, size_t at)
+{
+    return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 |
+           uint32_t(b.at(at + 3)) << 24;
+}
 
 /// The real ImageMagick (a PATH may hold a stand-in called convert).
 constexpr const char* kConvert = "/usr/bin/convert";
@@ -113,12 +192,56 @@ inline uint64_t fnv1a64(const uint8_t* bytes, size_t count)
 /// @brief 64-bit FNV-1a hash of a byte vector.
 inline uint64_t fnv1a64(const Bytes& bytes) { return fnv1a64(bytes.data(), bytes.size()); }
 
+/// @brief Sum of the squared differences of two equally long sample vectors.
+template <typename T>
+double sumOfSquares(const std::vector<T>& a, const std::vector<T>& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+        sum += d * d;
+    }
+    return sum;
+}
+
+/// @brief PSNR in dB of a sum of squared differences over a number of samples whose largest value
+/// is peak: 10 log10(peak^2 / mean square); `identical` when the sum is 0.
+inline double psnrOfSquares(double squares, double samples, double peak, double identical)
+{
+    if (squares == 0.0) return identical;
+    return 10.0 * std::log10(peak * peak / (squares / samples));
+}
+
+/// @brief PSNR in dB, peak 255, of two equally sized RGBA8 pictures over the first `channels`
+/// channels of every pixel (4: all of them, 3: colour only); `identical` when those agree.
+inline double psnrRGBA8(const Bytes& a, const Bytes& b, size_t channels = 4, double identical = 99.0)
+{
+    double sum = 0.0;
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (i % 4 >= channels) continue;
+        const double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+        ++count;
+    }
+    return psnrOfSquares(sum, double(count), 255.0, identical);
+}
+
 /// @brief A 64-bit value as "0x" and 16 hex digits, for failure messages and tables.
 inline std::string hex64(uint64_t v)
 {
     char text[24];
     std::snprintf(text, sizeof(text), "0x%016llx", static_cast<unsigned long long>(v));
     return text;
+}
+
+/// @brief count bytes from a fixed-seed std::mt19937 (the top 8 bits of each draw).
+inline Bytes randomBytes(size_t count, uint32_t seed)
+{
+    std::mt19937 gen(seed);
+    Bytes bytes(count);
+    for (auto& b : bytes) b = static_cast<uint8_t>(gen() >> 24);
+    return bytes;
 }
 
 /// Private xorshift32 generator: the same numbers on every platform and library.
@@ -245,6 +368,16 @@ inline Bytes dropAlpha(const Bytes& rgba)
     for (size_t i = 0, n = rgba.size() / 4; i < n; ++i)
         for (int c = 0; c < 3; ++c) rgb[3 * i + c] = rgba[4 * i + c];
     return rgb;
+}
+
+/// @brief A texture of the header's shape whose data starts with the given values: the rest of
+/// its data is zero and values past its size are left out.
+template <typename T>
+qeltexture::CQELTexture makeTexture(const qeltexture::CQELTextureHeader& header, const std::vector<T>& values)
+{
+    Bytes data(header.getDataSize(), 0);
+    if (!values.empty()) std::memcpy(data.data(), values.data(), std::min(values.size() * sizeof(T), data.size()));
+    return qeltexture::CQELTexture(header, data.data());
 }
 
 } // namespace brindletest

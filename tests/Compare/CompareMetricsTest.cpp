@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Compare/CompareMetrics.h"
 #include "Library/Source/Texture/Texture.h"
+#include "tests/TestSupport.h"
 
 using namespace qeltexture;
 
@@ -20,11 +20,9 @@ template <typename T>
 CQELTexture makeTexture(uint32_t width, uint32_t height, const std::vector<T>& channels, PixelType type,
                         EQELTVariableType channelType, uint32_t levels = 1, uint32_t members = 1, uint32_t faces = 1)
 {
-    CQELTexture texture(
-        CQELTextureHeader(type.PixelTypeID, height, width, 1, levels, members, faces, eQELTCSpacelRGB, channelType));
-    if (!channels.empty())
-        std::memcpy(texture.getDataPtr(), channels.data(), channels.size() * sizeof(T));
-    return texture;
+    return brindletest::makeTexture(
+        CQELTextureHeader(type.PixelTypeID, height, width, 1, levels, members, faces, eQELTCSpacelRGB, channelType),
+        channels);
 }
 
 /// @brief An RGBA8 texture of the given bytes.

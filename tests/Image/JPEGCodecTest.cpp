@@ -12,6 +12,7 @@
 
 using qeltexture::CQELJpegIO;
 using namespace imagetest;
+using brindletest::psnrRGBA8;
 
 namespace {
 
@@ -36,21 +37,6 @@ Bytes smoothPicture(unsigned int width, unsigned int height)
         }
     }
     return p;
-}
-
-/// @brief PSNR of the R, G and B channels of two RGBA8 pictures of equal size.
-double psnrRGB(const Bytes& a, const Bytes& b)
-{
-    double sum = 0;
-    size_t count = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (i % 4 == 3) continue;
-        double d = double(a[i]) - double(b[i]);
-        sum += d * d;
-        ++count;
-    }
-    if (sum == 0) return 99.0;
-    return 10.0 * std::log10(255.0 * 255.0 / (sum / double(count)));
 }
 
 /// @brief Writes a one-component (grey-scale) JPEG of the given grey rows with the library.
@@ -128,7 +114,7 @@ TEST_F(JPEGCodec, SavesWithinJpegLossAndDropsAlpha)
     EXPECT_EQ(back.uHeight, 17u);
     ASSERT_EQ(back.pixels.size(), picture.size());
     for (size_t i = 3; i < back.pixels.size(); i += 4) ASSERT_EQ(back.pixels[i], 255);
-    EXPECT_GT(psnrRGB(back.pixels, picture), 30.0);
+    EXPECT_GT(psnrRGBA8(back.pixels, picture, 3), 30.0);
 
     // The same pixels give the same file.
     EXPECT_EQ(save(picture, 33, 17), file);
@@ -154,8 +140,8 @@ TEST_F(JPEGCodec, SaveQualityMustLieBetween1And100)
     ASSERT_TRUE(best.bOk);
     ASSERT_TRUE(worst.bOk);
     // Chroma is subsampled, so even quality 100 loses a little colour.
-    EXPECT_GT(psnrRGB(best.pixels, picture), 30.0);
-    EXPECT_GT(psnrRGB(best.pixels, picture), psnrRGB(worst.pixels, picture) + 5.0);
+    EXPECT_GT(psnrRGBA8(best.pixels, picture, 3), 30.0);
+    EXPECT_GT(psnrRGBA8(best.pixels, picture, 3), psnrRGBA8(worst.pixels, picture, 3) + 5.0);
 
     EXPECT_FALSE(codec.SaveImage(dir.file("a.jpg").c_str(), nullptr, 8, 8));
     EXPECT_FALSE(codec.SaveImage(dir.file("b.jpg").c_str(), picture.data(), 0, 8));

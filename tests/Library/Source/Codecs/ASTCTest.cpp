@@ -4,63 +4,33 @@
 // astcenc when it is installed.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Library/Source/Codecs/ASTC.h"
 #include "Library/Source/Texture/PixelType.h"
+#include "tests/TestSupport.h"
 
 using namespace qeltexture;
 
 namespace {
 
-/// @brief Names of the entries of a directory, "." and ".." left out.
-std::vector<std::string> listDir(const std::string& path)
-{
-    std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr)
-        return names;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-}
+using brindletest::directoryEntries;
+using brindletest::put32;
+using brindletest::ScopedEnv;
+using brindletest::writeFile;
 
-/// @brief Removes a directory tree made by a test.
-void removeTree(const std::string& path)
-{
-    for (const std::string& name : listDir(path)) {
-        const std::string child = path + "/" + name;
-        struct stat info;
-        if (lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            removeTree(child);
-        else
-            unlink(child.c_str());
-    }
-    rmdir(path.c_str());
-}
-
-/// @brief Writes bytes to a file.
-void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 /// @brief Reads a text file into lines.
 std::vector<std::string> readLines(const std::string& path)
@@ -71,13 +41,6 @@ std::vector<std::string> readLines(const std::string& path)
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
-}
-
-/// @brief Appends a little-endian 32-bit value.
-void put32(std::vector<unsigned char>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
 /// @brief A KTX 1.1 file of one uncompressed 8-bit image as astcenc writes its decodings.
@@ -116,32 +79,6 @@ std::vector<unsigned char> makeASTC(uint8_t bx, uint8_t by, uint8_t bz, uint32_t
     out.insert(out.end(), blocks.begin(), blocks.end());
     return out;
 }
-
-/// @brief Saves an environment variable and restores it at the end of the scope.
-class ScopedEnv {
-public:
-    /// @brief Remembers the variable's value.
-    explicit ScopedEnv(const char* name) : m_name(name)
-    {
-        const char* value = std::getenv(name);
-        m_had = value != nullptr;
-        if (m_had)
-            m_value = value;
-    }
-    /// @brief Puts the remembered value back.
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name.c_str(), m_value.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::string m_value;
-    bool m_had = false;
-};
 
 /// The expected file name of this process and thread.
 std::string expectedName(const char* extension)
@@ -189,8 +126,9 @@ protected:
         unsetenv("FAKE_ASTCENC_LOG");
         unsetenv("FAKE_ASTCENC_OUTPUT");
         unsetenv("FAKE_ASTCENC_EXIT");
+        std::error_code ignored;
         if (!m_root.empty())
-            removeTree(m_root);
+            std::filesystem::remove_all(m_root, ignored);
     }
 
     /// @brief The recorded arguments of the runs so far, then clears the record.
@@ -302,7 +240,7 @@ TEST_F(FakeASTCEnc, EncodingCommandLinesByQualityAndFootprint)
         EXPECT_EQ(log[3], c.block);
         EXPECT_EQ(log[4], c.preset) << "quality " << c.quality;
         EXPECT_EQ(log[5], "<input present>");
-        EXPECT_TRUE(listDir(m_tmp).empty()) << "temporary files left behind";
+        EXPECT_TRUE(directoryEntries(m_tmp).empty()) << "temporary files left behind";
     }
 }
 
@@ -336,7 +274,7 @@ TEST_F(FakeASTCEnc, EncodingCopiesTheBlocksOfAMatchingFile)
             EXPECT_TRUE(std::equal(blocks.begin(), blocks.end(), out.begin()));
         }
         EXPECT_EQ(out[32], 0xEE) << "wrote past the level";
-        EXPECT_TRUE(listDir(m_tmp).empty()) << "temporary files left behind";
+        EXPECT_TRUE(directoryEntries(m_tmp).empty()) << "temporary files left behind";
     }
     takeLog();
 }
@@ -382,7 +320,7 @@ TEST_F(FakeASTCEnc, DecodingCommandLineAndExpansionOfEveryChannelCount)
         expectTempPath(log[1], "astc");
         expectTempPath(log[2], "ktx");
         EXPECT_EQ(log[3], "<input present>");
-        EXPECT_TRUE(listDir(m_tmp).empty()) << c.name << ": temporary files left behind";
+        EXPECT_TRUE(directoryEntries(m_tmp).empty()) << c.name << ": temporary files left behind";
     }
 }
 
@@ -416,7 +354,7 @@ TEST_F(FakeASTCEnc, ExitCodeRules)
         std::vector<unsigned char> out(16, 0);
         EXPECT_EQ(ASTCDecompress(blocks.data(), out.data(), 1, 1, 1, eQELTPF_ASTC_4x4), 0u) << exitCode;
         EXPECT_EQ(ASTCCompress(out.data(), out.data(), 1, 1, 1, 4, 4, 1, 2), 0u) << exitCode;
-        EXPECT_TRUE(listDir(m_tmp).empty()) << exitCode << ": temporary files left behind";
+        EXPECT_TRUE(directoryEntries(m_tmp).empty()) << exitCode << ": temporary files left behind";
     }
 }
 
@@ -426,7 +364,7 @@ TEST_F(FakeASTCEnc, MissingProgramAndBadArgumentsGiveZero)
     EXPECT_FALSE(isASTCEncAvailable());
     std::vector<unsigned char> buffer(64, 0);
     EXPECT_EQ(ASTCDecompress(buffer.data(), buffer.data(), 1, 1, 1, eQELTPF_ASTC_4x4), 0u);
-    EXPECT_TRUE(listDir(m_tmp).empty());
+    EXPECT_TRUE(directoryEntries(m_tmp).empty());
     setenv("PATH", m_bin.c_str(), 1);
     EXPECT_EQ(ASTCDecompress(nullptr, buffer.data(), 1, 1, 1, eQELTPF_ASTC_4x4), 0u);
     EXPECT_EQ(ASTCDecompress(buffer.data(), buffer.data(), 1, 1, 1, eQELTPF_ETC1), 0u);
@@ -458,23 +396,6 @@ TEST(ASTCFootprints, EveryASTCIdHasItsBlockSize)
 
 namespace {
 
-/// @brief PSNR in dB of two RGBA8 buffers over the given channels (infinite when equal).
-double psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int channels = 4)
-{
-    double sum = 0.0;
-    size_t count = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (static_cast<int>(i % 4) >= channels)
-            continue;
-        const double d = static_cast<double>(a[i]) - b[i];
-        sum += d * d;
-        ++count;
-    }
-    if (sum == 0.0)
-        return 1e9;
-    return 10.0 * std::log10(255.0 * 255.0 / (sum / count));
-}
-
 /// Real astcenc round trips in a private TMPDIR.
 class RealASTCEnc : public ::testing::Test {
 protected:
@@ -493,8 +414,9 @@ protected:
     {
         if (m_tmp.empty())
             return;
-        EXPECT_TRUE(listDir(m_tmp).empty()) << "temporary files left behind";
-        removeTree(m_tmp);
+        EXPECT_TRUE(directoryEntries(m_tmp).empty()) << "temporary files left behind";
+        std::error_code ignored;
+        std::filesystem::remove_all(m_tmp, ignored);
     }
 
     /// @brief Encodes and decodes one level; the decoded RGBA8 pixels (empty on failure).
@@ -548,7 +470,7 @@ TEST_F(RealASTCEnc, RoundTripsGreyGreyAlphaOddRGBAndVolumes)
                 }
         const std::vector<unsigned char> decoded = roundTrip(rgba, c.w, c.h, c.d, c.format);
         ASSERT_EQ(decoded.size(), rgba.size()) << c.name;
-        EXPECT_GE(psnr(rgba, decoded), 30.0) << c.name;
+        EXPECT_GE(brindletest::psnrRGBA8(rgba, decoded, 4, 1e9), 30.0) << c.name;
         for (size_t i = 0; i < decoded.size(); i += 4) {
             if (c.grey) {
                 EXPECT_EQ(decoded[i], decoded[i + 1]) << c.name << " texel " << i / 4;
@@ -582,7 +504,7 @@ TEST_F(RealASTCEnc, EveryFootprintRoundTrips)
         }
         const std::vector<unsigned char> decoded = roundTrip(rgba, w, h, d, format);
         ASSERT_EQ(decoded.size(), rgba.size()) << "format " << format;
-        EXPECT_GE(psnr(rgba, decoded), 30.0) << "format " << format;
+        EXPECT_GE(brindletest::psnrRGBA8(rgba, decoded, 4, 1e9), 30.0) << "format " << format;
     }
 }
 
@@ -600,6 +522,6 @@ TEST_F(RealASTCEnc, EveryQualityEncodes)
     for (int quality : {0, 1, 2, 3, 4, 5, -1}) {
         const std::vector<unsigned char> decoded = roundTrip(rgba, w, h, 1, eQELTPF_ASTC_4x4, quality);
         ASSERT_EQ(decoded.size(), rgba.size()) << "quality " << quality;
-        EXPECT_GE(psnr(rgba, decoded), 30.0) << "quality " << quality;
+        EXPECT_GE(brindletest::psnrRGBA8(rgba, decoded, 4, 1e9), 30.0) << "quality " << quality;
     }
 }

@@ -13,6 +13,7 @@
 #include "Library/Source/Processing/CodecDispatch.h"
 #include "Library/Source/Texture/PixelEncoder.h"
 #include "Library/Source/Texture/Texture.h"
+#include "tests/TestSupport.h"
 
 using namespace qeltexture;
 
@@ -23,10 +24,8 @@ CQELTexture makeTexture(uint64_t format, uint32_t w, uint32_t h, uint32_t d, con
                         uint32_t levels = 1, uint32_t members = 1, uint32_t faces = 1,
                         EQELTVariableType type = eQELTVarTypeUnsignedByteNorm)
 {
-    CQELTextureHeader header(format, h, w, d, levels, members, faces, eQELTCSpacelRGB, type, false);
-    std::vector<unsigned char> data(header.getDataSize(), 0);
-    std::memcpy(data.data(), bytes.data(), bytes.size() < data.size() ? bytes.size() : data.size());
-    return CQELTexture(header, data.data());
+    return brindletest::makeTexture(CQELTextureHeader(format, h, w, d, levels, members, faces, eQELTCSpacelRGB, type),
+                                    bytes);
 }
 
 /// @brief The bytes of one level of a texture.

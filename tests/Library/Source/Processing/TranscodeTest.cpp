@@ -3,14 +3,12 @@
 // fail leave the caller's texture alone), the intermediate layouts and dithering.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include "Library/Source/Codecs/ASTC.h"
@@ -18,6 +16,7 @@
 #include "Library/Source/Processing/Transcode.h"
 #include "Library/Source/Texture/PixelEncoder.h"
 #include "Library/Source/Texture/Texture.h"
+#include "tests/TestSupport.h"
 
 using namespace qeltexture;
 
@@ -28,10 +27,7 @@ CQELTexture makeTexture(uint64_t format, uint32_t w, uint32_t h, const std::vect
                         EQELTColourSpace space = eQELTCSpacelRGB, uint32_t d = 1,
                         EQELTVariableType type = eQELTVarTypeUnsignedByteNorm)
 {
-    CQELTextureHeader header(format, h, w, d, 1, 1, 1, space, type, false);
-    std::vector<unsigned char> data(header.getDataSize(), 0);
-    std::memcpy(data.data(), bytes.data(), bytes.size() < data.size() ? bytes.size() : data.size());
-    return CQELTexture(header, data.data());
+    return brindletest::makeTexture(CQELTextureHeader(format, h, w, d, 1, 1, 1, space, type), bytes);
 }
 
 /// @brief All data bytes of a texture.
@@ -406,17 +402,7 @@ TEST(Transcode, EncodesToETCAndEACAndDecodesBack)
             << c.target;
         const std::vector<unsigned char> back = allBytes(texture);
         ASSERT_EQ(back.size(), pixels.size());
-        double squares = 0.0;
-        unsigned count = 0;
-        for (size_t i = 0; i < back.size(); ++i) {
-            if (i % 4 < c.channels) {
-                const double d = double(back[i]) - double(pixels[i]);
-                squares += d * d;
-                ++count;
-            }
-        }
-        const double psnr = squares == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * count / squares);
-        EXPECT_GT(psnr, 35.0) << c.target;
+        EXPECT_GT(brindletest::psnrRGBA8(back, pixels, c.channels), 35.0) << c.target;
     }
 }
 
@@ -459,51 +445,27 @@ TEST(Transcode, DitheringTowardsLowDepths)
 
 namespace {
 
-/// @brief Names in a directory, "." and ".." left out.
-std::vector<std::string> entries(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
 /// Transcoding to and from ASTC through the installed astcenc, in a private TMPDIR.
 class TranscodeASTC : public ::testing::Test {
 protected:
-    /// @brief Saves PATH and TMPDIR, skips without the program.
+    /// @brief Points TMPDIR at a fresh folder (PATH and TMPDIR are restored by their guards).
     void SetUp() override
     {
-        const char* path = std::getenv("PATH");
-        m_path = path != nullptr ? path : "";
-        const char* tmp = std::getenv("TMPDIR");
-        m_hadTmp = tmp != nullptr;
-        m_oldTmp = m_hadTmp ? tmp : "";
         char pattern[] = "/tmp/brindle_transcode_astc_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_tmp = pattern;
         setenv("TMPDIR", m_tmp.c_str(), 1);
     }
-    /// @brief Restores the environment and removes the folder, which must be empty.
+    /// @brief Removes the folder, which must be empty.
     void TearDown() override
     {
-        setenv("PATH", m_path.c_str(), 1);
-        if (m_hadTmp)
-            setenv("TMPDIR", m_oldTmp.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        EXPECT_TRUE(entries(m_tmp).empty()) << "temporary files left behind";
+        EXPECT_TRUE(brindletest::directoryEntries(m_tmp).empty()) << "temporary files left behind";
         rmdir(m_tmp.c_str());
     }
 
-    std::string m_path, m_oldTmp, m_tmp;
-    bool m_hadTmp = false;
+    brindletest::ScopedEnv m_savedPath{"PATH"};
+    brindletest::ScopedEnv m_savedTmp{"TMPDIR"};
+    std::string m_tmp;
 };
 
 } // namespace
@@ -548,11 +510,7 @@ TEST_F(TranscodeASTC, RoundTripsEveryLevelAndSmallLevels)
         EXPECT_TRUE(toRGBA8(texture)) << c.name;
         const std::vector<unsigned char> decoded = allBytes(texture);
         ASSERT_EQ(decoded.size(), original.size()) << c.name;
-        double sum = 0.0;
-        for (size_t i = 0; i < decoded.size(); ++i)
-            sum += (double(decoded[i]) - original[i]) * (double(decoded[i]) - original[i]);
-        const double mse = sum / decoded.size();
-        EXPECT_GT(10.0 * std::log10(255.0 * 255.0 / (mse > 0 ? mse : 1e-9)), 24.0) << c.name;
+        EXPECT_GT(brindletest::psnrRGBA8(decoded, original), 24.0) << c.name;
     }
 }
 

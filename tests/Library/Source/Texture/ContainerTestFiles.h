@@ -48,20 +48,9 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
 
 using brindletest::readFile;
 
-/// @brief Little-endian 32-bit value at an offset.
-inline uint32_t u32At(const std::vector<uint8_t>& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-/// @brief Appends a little-endian 32-bit value.
-inline void putU32(std::vector<uint8_t>& b, uint32_t v) { brindletest::put32(b, v); }
-
-/// @brief Overwrites a little-endian 32-bit value at an offset.
-inline void setU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
+using brindletest::get32;
+using brindletest::put32;
+using brindletest::set32;
 
 /// @brief Loads bytes written to a scratch file of the given name (its extension picks the reader).
 inline qeltexture::CQELTexture loadBytes(const std::string& folder, const std::string& name,

@@ -8,7 +8,9 @@
 
 #include "Image/QELBitmap.h"
 
+#include "tests/Library/Source/Texture/QELFileBytes.h"
 #include "tests/RobustnessUtil.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +41,11 @@ Bytes pattern(uint64_t size, uint32_t salt)
 }
 
 /// @brief A texture of the given shape filled with the pattern.
-CQELTexture makeTexture(uint64_t pixelFormat, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+CQELTexture patternTexture(uint64_t pixelFormat, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
                         uint32_t members, uint32_t faces, uint32_t salt)
 {
     CQELTextureHeader header(pixelFormat, height, width, depth, levels, members, faces);
-    const Bytes data = pattern(header.getDataSize64(-1, true, true), salt);
-    return CQELTexture(header, data.data());
+    return brindletest::makeTexture(header, pattern(header.getDataSize64(-1, true, true), salt));
 }
 
 /// @brief Checks what a reader left: a clean failure (no data) or data matching the header's own
@@ -156,7 +157,7 @@ std::vector<Fixture> buildFixtures(const TempDir& dir)
 
     {   // Version 3 with every standard metadata block, a block of its own FourCC, padding, three
         // MIP levels, two array members and six faces.
-        CQELTexture t = makeTexture(rgba8, 5, 3, 1, 3, 2, 6, 1);
+        CQELTexture t = patternTexture(rgba8, 5, 3, 1, 3, 2, 6, 1);
         t.setOrientation(EQELTOrientation(eQELTOrientLeft | eQELTOrientUp));
         t.setCubeMapOrder("XxYyZz");
         t.setBumpMap(1.5f, "xyz");
@@ -172,15 +173,15 @@ std::vector<Fixture> buildFixtures(const TempDir& dir)
         t.addPaddingMetaData(16);
         out.push_back({"qel3_rgba8_meta_mips_members_faces", ".qel", savedBytes(dir, t, "a.qel"), 0, true});
     }
-    out.push_back({"qel3_rgb8_volume_mips", ".qel", savedBytes(dir, makeTexture(rgb8, 3, 2, 4, 2, 1, 1, 2), "b.qel"),
+    out.push_back({"qel3_rgb8_volume_mips", ".qel", savedBytes(dir, patternTexture(rgb8, 3, 2, 4, 2, 1, 1, 2), "b.qel"),
                    0, true});
-    out.push_back({"qel3_etc1_mips", ".qel", savedBytes(dir, makeTexture(eQELTPF_ETC1, 8, 8, 1, 3, 1, 1, 3), "c.qel"),
+    out.push_back({"qel3_etc1_mips", ".qel", savedBytes(dir, patternTexture(eQELTPF_ETC1, 8, 8, 1, 3, 1, 1, 3), "c.qel"),
                    0, true});
     {   // Legacy version 2 with MIP levels, and a cube map; version 1 is the same single-surface
         // file with the 44-byte header (no magic, no surface count).
-        const Bytes v2 = savedLegacyBytes(dir, makeTexture(rgba8, 4, 4, 1, 3, 1, 1, 4), "d.qel");
+        const Bytes v2 = savedLegacyBytes(dir, patternTexture(rgba8, 4, 4, 1, 3, 1, 1, 4), "d.qel");
         out.push_back({"qel2_rgba8_mips", ".qel", v2, 0, true});
-        out.push_back({"qel2_rgba8_cube", ".qel", savedLegacyBytes(dir, makeTexture(rgba8, 2, 2, 1, 2, 1, 6, 5), "e.qel"),
+        out.push_back({"qel2_rgba8_cube", ".qel", savedLegacyBytes(dir, patternTexture(rgba8, 2, 2, 1, 2, 1, 6, 5), "e.qel"),
                        0, true});
         if (v2.size() > 52) {
             Bytes v1(v2.begin(), v2.begin() + 44);
@@ -190,26 +191,26 @@ std::vector<Fixture> buildFixtures(const TempDir& dir)
         }
     }
     {   // KTX: an array with MIP levels, padded RGB rows with orientation, an ETC1 cube map.
-        out.push_back({"ktx_rgba8_array_mips", ".ktx", savedBytes(dir, makeTexture(rgba8, 5, 3, 1, 3, 2, 1, 6), "f.ktx")});
-        CQELTexture rgb = makeTexture(rgb8, 3, 2, 1, 1, 1, 1, 7);
+        out.push_back({"ktx_rgba8_array_mips", ".ktx", savedBytes(dir, patternTexture(rgba8, 5, 3, 1, 3, 2, 1, 6), "f.ktx")});
+        CQELTexture rgb = patternTexture(rgb8, 3, 2, 1, 1, 1, 1, 7);
         rgb.setOrientation(EQELTOrientation(eQELTOrientUp | eQELTOrientOut));
         // The last row's 3 bytes of padding end the file.
         out.push_back({"ktx_rgb8_padded_rows", ".ktx", savedBytes(dir, rgb, "g.ktx"), 3});
-        out.push_back({"ktx_rgba8_volume_mips", ".ktx", savedBytes(dir, makeTexture(rgba8, 4, 4, 3, 2, 1, 1, 15), "o.ktx")});
-        out.push_back({"ktx_etc1_cube_mips", ".ktx", savedBytes(dir, makeTexture(eQELTPF_ETC1, 8, 8, 1, 2, 1, 6, 8), "h.ktx")});
+        out.push_back({"ktx_rgba8_volume_mips", ".ktx", savedBytes(dir, patternTexture(rgba8, 4, 4, 3, 2, 1, 1, 15), "o.ktx")});
+        out.push_back({"ktx_etc1_cube_mips", ".ktx", savedBytes(dir, patternTexture(eQELTPF_ETC1, 8, 8, 1, 2, 1, 6, 8), "h.ktx")});
     }
     {   // DDS: the mask form, the DX10 form with array members and with a volume, the FourCC form.
-        out.push_back({"dds_mask_l8_mips", ".dds", savedBytes(dir, makeTexture(l8, 4, 4, 1, 3, 1, 1, 9), "i.dds")});
-        out.push_back({"dds_dx10_rgba8_array", ".dds", savedBytes(dir, makeTexture(rgba8, 4, 2, 1, 2, 3, 1, 10), "j.dds")});
-        out.push_back({"dds_dx10_rgba8_cube_array", ".dds", savedBytes(dir, makeTexture(rgba8, 2, 2, 1, 2, 2, 6, 16), "p.dds")});
-        out.push_back({"dds_dx10_rgba8_volume", ".dds", savedBytes(dir, makeTexture(rgba8, 4, 4, 4, 2, 1, 1, 11), "k.dds")});
+        out.push_back({"dds_mask_l8_mips", ".dds", savedBytes(dir, patternTexture(l8, 4, 4, 1, 3, 1, 1, 9), "i.dds")});
+        out.push_back({"dds_dx10_rgba8_array", ".dds", savedBytes(dir, patternTexture(rgba8, 4, 2, 1, 2, 3, 1, 10), "j.dds")});
+        out.push_back({"dds_dx10_rgba8_cube_array", ".dds", savedBytes(dir, patternTexture(rgba8, 2, 2, 1, 2, 2, 6, 16), "p.dds")});
+        out.push_back({"dds_dx10_rgba8_volume", ".dds", savedBytes(dir, patternTexture(rgba8, 4, 4, 4, 2, 1, 1, 11), "k.dds")});
         out.push_back({"dds_fourcc_dxt1_cube_mips", ".dds",
-                       savedBytes(dir, makeTexture(eQELTPF_DXT1, 8, 8, 1, 2, 1, 6, 12), "l.dds")});
+                       savedBytes(dir, patternTexture(eQELTPF_DXT1, 8, 8, 1, 2, 1, 6, 12), "l.dds")});
     }
     {   // ASTC: a 2D footprint on a size that is no multiple of it, and a 3D footprint.
-        out.push_back({"astc_6x6_13x7", ".astc", savedASTCBytes(dir, makeTexture(eQELTPF_ASTC_6x6, 13, 7, 1, 1, 1, 1, 13), "m.astc")});
+        out.push_back({"astc_6x6_13x7", ".astc", savedASTCBytes(dir, patternTexture(eQELTPF_ASTC_6x6, 13, 7, 1, 1, 1, 1, 13), "m.astc")});
         out.push_back({"astc_4x4x4_8x8x5", ".astc",
-                       savedASTCBytes(dir, makeTexture(eQELTPF_ASTC_4x4x4, 8, 8, 5, 1, 1, 1, 14), "n.astc")});
+                       savedASTCBytes(dir, patternTexture(eQELTPF_ASTC_4x4x4, 8, 8, 5, 1, 1, 1, 14), "n.astc")});
     }
     {   // Files of independent tools: an uncompressed DDS from ImageMagick, an ASTC file from astcenc.
         std::vector<unsigned char> rgba(13 * 9 * 4);
@@ -301,20 +302,15 @@ struct HostileCase {
 Bytes qel3Header(uint64_t pixelFormat, uint32_t width, uint32_t height, uint32_t depth, uint32_t members,
                  uint32_t faces, uint32_t levels, uint32_t metaSize, uint32_t colourSpace = 0, uint32_t channelType = 0)
 {
-    Bytes b;
-    put32(b, 0x034C4551);
-    put32(b, 0);
-    put64(b, pixelFormat);
-    put32(b, colourSpace);
-    put32(b, channelType);
-    put32(b, height);
-    put32(b, width);
-    put32(b, depth);
-    put32(b, members);
-    put32(b, faces);
-    put32(b, levels);
-    put32(b, metaSize);
-    return b;
+    qeltexture_test::HeaderV3Fields f{pixelFormat, width, height};
+    f.depth = depth;
+    f.members = members;
+    f.faces = faces;
+    f.levels = levels;
+    f.metaDataSize = metaSize;
+    f.colourSpace = colourSpace;
+    f.channelType = channelType;
+    return qeltexture_test::headerV3Bytes(f);
 }
 
 /// @brief Appends a metadata block header (FourCC, key, size) and the given data bytes.

@@ -21,21 +21,14 @@ using qeltexture_test::put32;
 Bytes headerV3(uint64_t format, uint32_t width, uint32_t height, uint32_t metaDataSize, uint32_t levels = 1,
                uint32_t members = 1, uint32_t faces = 1, uint32_t depth = 1, uint32_t flags = 0)
 {
-    Bytes b;
-    put32(b, 0x034C4551);
-    put32(b, flags);
-    put32(b, static_cast<uint32_t>(format));
-    put32(b, static_cast<uint32_t>(format >> 32));
-    put32(b, 0);
-    put32(b, 0);
-    put32(b, height);
-    put32(b, width);
-    put32(b, depth);
-    put32(b, members);
-    put32(b, faces);
-    put32(b, levels);
-    put32(b, metaDataSize);
-    return b;
+    qeltexture_test::HeaderV3Fields f{format, width, height};
+    f.depth = depth;
+    f.members = members;
+    f.faces = faces;
+    f.levels = levels;
+    f.metaDataSize = metaDataSize;
+    f.flags = flags;
+    return qeltexture_test::headerV3Bytes(f);
 }
 
 /// @brief Appends one metadata block.

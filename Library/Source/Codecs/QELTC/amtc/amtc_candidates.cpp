@@ -72,21 +72,6 @@ void PaletteModeSelectionSet2(uint32_t row, uint32_t col, uint8_t out[4])
         out[n++] = 0;
 }
 
-/// @brief Error of a choice colour against a pixel: dR^2 + dG^2 + dB^2 + (a dA)^2, a = 30 for a
-/// pixel alpha of 0 or 255, else 1.
-uint32_t ColourError(const uint8_t* pixel, uint32_t colour)
-{
-    uint32_t sum = 0;
-    for (int c = 0; c < 3; ++c)
-    {
-        const int d = int(pixel[c]) - int(PackedChannel(colour, c));
-        sum += uint32_t(d * d);
-    }
-    const int factor = (pixel[3] == 0 || pixel[3] == 255) ? 30 : 1;
-    const int d = (int(pixel[3]) - int(PackedA(colour))) * factor;
-    return sum + uint32_t(d * d);
-}
-
 /// @brief floor((wa * A + wb * B) / 8) per channel of two packed colours.
 uint32_t Blend8(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb)
 {

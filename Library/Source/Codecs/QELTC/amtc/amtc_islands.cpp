@@ -13,20 +13,6 @@ namespace
 /// Pairs of choices (punch-through class 0, class 1) an island with both classes may use.
 const int Compatible43Pairings[6][2] = {{0, 0}, {3, 3}, {0, 2}, {3, 2}, {1, 1}, {2, 1}};
 
-/// @brief Error of a choice colour against a pixel (alpha weighed 30 times for alpha 0 or 255).
-uint32_t PixelError(const uint8_t* pixel, uint32_t colour)
-{
-    uint32_t sum = 0;
-    for (int c = 0; c < 3; ++c)
-    {
-        const int d = int(pixel[c]) - int(PackedChannel(colour, c));
-        sum += uint32_t(d * d);
-    }
-    const int f = (pixel[3] == 0 || pixel[3] == 255) ? 30 : 1;
-    const int d = (int(pixel[3]) - int(PackedA(colour))) * f;
-    return sum + uint32_t(d * d);
-}
-
 } // namespace
 
 /// @brief Island-grouped errors of a 4 bpp window: pixels of one island share one choice.
@@ -67,7 +53,7 @@ void EvalGroupsAndGetErrors4BPP(Workspace* ws, const QuadColourSet* quads, bool 
             const int pc = info.PunchThroughClass ? 1 : 0;
             for (int k = 0; k < 4; ++k)
             {
-                E[pc][k][info.InfluenceClass] += PixelError(px, colours[k]);
+                E[pc][k][info.InfluenceClass] += ColourError(px, colours[k]);
                 memberColours[numMembers][k] = colours[k];
                 for (int w = 0; w < 3; ++w)
                     memberWeights[numMembers][w][k] = weights[w][k];

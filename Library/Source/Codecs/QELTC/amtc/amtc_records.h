@@ -44,6 +44,21 @@ inline void StoreRGBA8(uint8_t* p, uint32_t c)
     p[3] = uint8_t(c >> 24);
 }
 
+/// @brief Error of a choice colour (packed) against an RGBA8 pixel: dR^2 + dG^2 + dB^2 + (a dA)^2,
+/// a = 30 for a pixel alpha of 0 or 255, else 1.
+inline uint32_t ColourError(const uint8_t* pixel, uint32_t colour)
+{
+    uint32_t sum = 0;
+    for (int c = 0; c < 3; ++c)
+    {
+        const int d = int(pixel[c]) - int(PackedChannel(colour, c));
+        sum += uint32_t(d * d);
+    }
+    const int factor = (pixel[3] == 0 || pixel[3] == 255) ? 30 : 1;
+    const int d = (int(pixel[3]) - int(PackedA(colour))) * factor;
+    return sum + uint32_t(d * d);
+}
+
 /// @brief Block width in pixels for a bits-per-pixel value (8 for 1 and 2 bpp, else 4).
 inline uint32_t AMTCBlockWidth(int bpp) { return (bpp == 1 || bpp == 2) ? 8u : 4u; }
 /// @brief Block height in pixels for a bits-per-pixel value (8 for 1 bpp, else 4).

@@ -4,10 +4,10 @@
 #include "Library/Source/Codecs/ETC/ETCCompress.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -73,8 +73,7 @@ double psnr(uint32_t format, const std::vector<uint8_t>& a, const std::vector<ui
             count += 1.0;
         }
     }
-    if (sum == 0.0) return 1000.0;
-    return 10.0 * std::log10(peak * peak / (sum / count));
+    return brindletest::psnrOfSquares(sum, count, peak, 1000.0);
 }
 
 /// @brief Encodes and decodes an image; returns the compressed data.

@@ -3,35 +3,16 @@
 // Random blocks reach every mode (individual, differential, T, H, planar, punch-through, every
 // alpha and EAC table and multiplier). A changed hash means the decoder changed its output.
 #include "Library/Source/Codecs/ETC/ETC.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <random>
-#include <string>
 #include <vector>
 
+using namespace brindletest;
+
 namespace {
-
-/// @brief 64-bit FNV-1a hash of a byte vector.
-uint64_t Fnv1a(const std::vector<uint8_t>& bytes)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-/// @brief The hash as 16 hex digits, for failure messages.
-std::string Hex(uint64_t v)
-{
-    char text[20];
-    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(v));
-    return text;
-}
 
 struct Case {
     uint32_t format;
@@ -71,15 +52,14 @@ TEST(ETCDeterminismTest, FixedRandomBlocksDecodeToRecordedBytes)
     for (const Case& c : cases) {
         const uint32_t blockBytes = (c.format == 23 || c.format == 26) ? 16 : 8;
         const size_t blocks = size_t((c.width + 3) / 4) * ((c.height + 3) / 4);
-        std::mt19937 gen(500u + c.format * 13u + c.width * 7u + c.height + (c.isSigned ? 1u : 0u));
-        std::vector<uint8_t> data(blocks * blockBytes);
-        for (auto& b : data) b = static_cast<uint8_t>(gen() >> 24);
+        const Bytes data =
+            randomBytes(blocks * blockBytes, 500u + c.format * 13u + c.width * 7u + c.height + (c.isSigned ? 1u : 0u));
         std::vector<uint8_t> out(size_t(c.width) * c.height * BytesPerPixel(c.format), 0xCD);
         ASSERT_EQ(qeltexture::ETCDecompress(data.data(), data.size(), out.data(), c.width, c.height, c.format,
                                             c.isSigned),
                   out.size());
-        const uint64_t got = Fnv1a(out);
+        const uint64_t got = fnv1a64(out);
         EXPECT_EQ(got, c.expected) << "format " << c.format << (c.isSigned ? " signed " : " ") << c.width << "x"
-                                   << c.height << ": 0x" << Hex(got);
+                                   << c.height << ": " << hex64(got);
     }
 }

@@ -1,8 +1,7 @@
-// Tests of the T mode encoders: paint colours, packing, the error searches with their tie rules,
-// and round trips through the ETC2 decoder.
+// Tests of the T mode encoders: paint colours, packing, and the error searches with their tie
+// rules (the encoders' round trips are in ETCEncodeTHCommonTest.cpp with the H mode's).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
@@ -10,42 +9,9 @@
 
 using namespace qeltexture;
 using etcenctest::Block;
-
-namespace {
-
-/// @brief Sets pixel i (row order) of a block to a grey or coloured value.
-void setPixel(Block& blk, int i, int r, int g, int b)
-{
-    blk.px[3 * i] = static_cast<uint8_t>(r);
-    blk.px[3 * i + 1] = static_cast<uint8_t>(g);
-    blk.px[3 * i + 2] = static_cast<uint8_t>(b);
-}
-
-/// @brief A block of colour A (4-bit components x 17) in pixel 0 and pixels of colour B, B + d
-/// and B - d (d = 16, distance index 3) in turn elsewhere.
-Block tBlock()
-{
-    Block blk{};
-    for (int i = 0; i < 16; ++i) {
-        const int k = i % 3;
-        const int off = k == 0 ? 0 : (k == 1 ? 16 : -16);
-        setPixel(blk, i, 136 + off, 68 + off, 204 + off);
-    }
-    for (int i : {0, 5, 10, 15}) setPixel(blk, i, 34, 221, 17);
-    return blk;
-}
-
-/// @brief Decodes a compact T form through the block layout and the ETC2 decoder.
-Block decodeT(unsigned int c1, unsigned int c2)
-{
-    unsigned int w1 = 0, w2 = 0;
-    stuff59bits(c1, c2, w1, w2);
-    Block out{};
-    decompressBlockETC2(w1, w2, out.px, 4, 0, 0);
-    return out;
-}
-
-} // namespace
+using etcenctest::decodeT;
+using etcenctest::setPixel;
+using etcenctest::tBlock;
 
 TEST(ETCEncodeT, PaintColoursAndPacking)
 {
@@ -119,119 +85,19 @@ TEST(ETCEncodeT, TiesKeepTheGivenOrderTheLowerDistanceAndTheLowerPaint)
     EXPECT_EQ(d, 0);
 }
 
-TEST(ETCEncodeT, EncodersMatchTheirDecodedBlocks)
-{
-    struct Case {
-        const char* name;
-        Block blk;
-        double floor;
-    };
-    const uint8_t a[3] = {230, 40, 40};
-    const uint8_t b[3] = {30, 60, 220};
-    const Case cases[] = {{"exact T", tBlock(), 1e8},
-                          {"two colours", etcenctest::twoColourBlock(a, b), 30.0},
-                          {"smooth", etcenctest::smoothBlock(), 25.0},
-                          {"noisy", etcenctest::noisyBlock(9), 18.0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        unsigned int c1 = 0, c2 = 0;
-        const double err = compressBlockTHUMB59TFastest(c.blk.px, 4, 0, 0, c1, c2);
-        const unsigned int decoded = etcenctest::blockError(c.blk.px, decodeT(c1, c2).px);
-        EXPECT_EQ(err, static_cast<double>(decoded));
-        EXPECT_GT(etcenctest::psnr(decoded), c.floor);
-
-        const double perr = compressBlockTHUMB59TFastestPerceptual1000(c.blk.px, 4, 0, 0, c1, c2);
-        EXPECT_EQ(perr,
-                  static_cast<double>(etcenctest::blockErrorPercep1000(c.blk.px, decodeT(c1, c2).px)));
-
-        const double ferr = compressBlockTHUMB59TFast(c.blk.px, 4, 0, 0, c1, c2);
-        const unsigned int fdecoded = etcenctest::blockError(c.blk.px, decodeT(c1, c2).px);
-        EXPECT_EQ(ferr, static_cast<double>(fdecoded));
-        EXPECT_LE(ferr, err); // one of its candidates is the fastest encoder's
-
-        // Colour-only forms find the same pair and error.
-        int colours[2] = {-1, -1};
-        EXPECT_EQ(compressBlockTHUMB59TFastestOnlyColor(c.blk.px, 4, 0, 0, colours), err);
-        compressBlockTHUMB59TFastest(c.blk.px, 4, 0, 0, c1, c2);
-        EXPECT_EQ(static_cast<unsigned int>(colours[0]), (c1 >> 15) & 0xFFFu);
-        EXPECT_EQ(static_cast<unsigned int>(colours[1]), (c1 >> 3) & 0xFFFu);
-        EXPECT_EQ(compressBlockTHUMB59TFastestOnlyColorPerceptual1000(c.blk.px, 4, 0, 0, colours),
-                  static_cast<unsigned int>(perr));
-
-        // Deterministic.
-        unsigned int d1 = 0, d2 = 0;
-        compressBlockTHUMB59TFastest(c.blk.px, 4, 0, 0, d1, d2);
-        EXPECT_EQ(d1, c1);
-        EXPECT_EQ(d2, c2);
-    }
-}
-
-namespace {
-
-/// @brief Plain T search of a 4x4 block (row width 4) for a pair of 4-bit colours in the given
-/// order: for each distance index the four paint colours, each pixel on the first least one,
-/// the first distance of strictly least sum from the start value. perceptual weights 299, 587,
-/// 114. Writes distance and index word (row order) only when a sum is below the start value.
-double plainTSearch(const Block& blk, const uint8_t colors[2][3], bool perceptual, uint8_t& dist,
-                    unsigned int& indices)
-{
-    const unsigned int w[3] = {perceptual ? 299u : 1u, perceptual ? 587u : 1u,
-                               perceptual ? 114u : 1u};
-    double best = 1040400000.0;
-    for (int d = 0; d < 8; ++d) {
-        uint8_t paint[4][3];
-        for (int c = 0; c < 3; ++c) {
-            const int c0 = colors[0][c] * 17;
-            const int c1 = colors[1][c] * 17;
-            paint[0][c] = static_cast<uint8_t>(c0);
-            paint[1][c] = static_cast<uint8_t>(std::min(255, c1 + table58H[d]));
-            paint[2][c] = static_cast<uint8_t>(c1);
-            paint[3][c] = static_cast<uint8_t>(std::max(0, c1 - table58H[d]));
-        }
-        double sum = 0.0;
-        unsigned int word = 0;
-        for (int i = 0; i < 16; ++i) {
-            unsigned int least = 0;
-            unsigned int choice = 0;
-            for (unsigned int k = 0; k < 4; ++k) {
-                unsigned int e = 0;
-                for (int c = 0; c < 3; ++c) {
-                    const int diff = blk.px[3 * i + c] - paint[k][c];
-                    e += w[c] * static_cast<unsigned int>(diff * diff);
-                }
-                if (k == 0 || e < least) {
-                    least = e;
-                    choice = k;
-                }
-            }
-            sum += least;
-            word = (word << 2) | choice;
-        }
-        if (sum < best) {
-            best = sum;
-            dist = static_cast<uint8_t>(d);
-            indices = word;
-        }
-    }
-    return best;
-}
-
-} // namespace
-
 TEST(ETCEncodeT, SearchesMatchThePlainSearchOnRandomBlocks)
 {
     etctest::TestRng rng{0xC0FFEE1234ull};
     for (int n = 0; n < 400; ++n) {
         const Block blk = etcenctest::randomBlockOfKind(rng, n);
         uint8_t colors[2][3];
-        for (int i = 0; i < 6; ++i)
-            colors[i / 3][i % 3] =
-                static_cast<uint8_t>(n % 7 == 0 ? (i % 3) * 5 : rng.next() % 16);
+        etcenctest::randomColourPair(rng, n, colors);
         for (int perceptual = 0; perceptual < 2; ++perceptual) {
             // The given order alone.
             uint8_t d = 99, ed = 99;
             unsigned int idx = 0xABCD, eidx = 0xABCD;
-            const double expected = plainTSearch(blk, colors, perceptual != 0, ed, eidx);
+            const double expected =
+                etcenctest::plainPaintSearch(blk, nullptr, etcenctest::tPaints(colors), perceptual != 0, ed, eidx);
             const double got =
                 perceptual ? calculateError59TnoSwapPerceptual1000(blk.px, 4, 0, 0, colors, d, idx)
                            : calculateError59TnoSwap(blk.px, 4, 0, 0, colors, d, idx);
@@ -244,7 +110,8 @@ TEST(ETCEncodeT, SearchesMatchThePlainSearchOnRandomBlocks)
             for (int i = 0; i < 6; ++i) swapped[i / 3][i % 3] = colors[1 - i / 3][i % 3];
             uint8_t sd = 99;
             unsigned int sidx = 0;
-            const double other = plainTSearch(blk, swapped, perceptual != 0, sd, sidx);
+            const double other =
+                etcenctest::plainPaintSearch(blk, nullptr, etcenctest::tPaints(swapped), perceptual != 0, sd, sidx);
             uint8_t pair[2][3];
             std::memcpy(pair, colors, sizeof pair);
             const double both =

@@ -5,37 +5,21 @@
 // the encoder gives now.
 #include "Library/Source/Codecs/ETC/ETCCompress.h"
 
-#include "tests/TestSupport.h"
+#include "tests/GoldenTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <ostream>
 #include <string>
 
 namespace {
 
-using brindletest::Bytes;
-using brindletest::TestImage;
-
-constexpr TestImage kPhoto = TestImage::Photo;
-constexpr TestImage kCutout = TestImage::Cutout;
-constexpr TestImage kFlat = TestImage::Flat;
-
-/// One pinned encoding: format id, signed flag, quality, image and size, hash of the output.
-struct Case {
-    uint32_t format;
-    bool isSigned;
-    int quality;
-    TestImage image;
-    uint32_t width, height;
-    uint64_t expected;
-};
+using namespace brindletest;
 
 // Qualities 2 to 5 run the exhaustive searches (about 15 ms a block for ETC2 in Release, many times
 // that under the sanitizers) and EAC searches every base at every quality: those rows stay at a
-// few blocks. Ids 24, 25 and 26 have one encoder for every quality.
-const Case kCases[] = {
+// few blocks. Ids 24, 25 and 26 have one encoder for every quality. A row: format id, signed flag,
+// quality, image and size, hash of the output.
+const GoldenRow kCases[] = {
     // ETC1
     {6, false, 0, kPhoto, 16, 16, 0x0c3a7594ded506c5ull},
     {6, false, 0, kCutout, 13, 7, 0x968f29be7b629eceull},
@@ -126,61 +110,36 @@ const Case kCases[] = {
 };
 
 /// @brief The encoder input of a row: its image in the format's intermediate layout.
-Bytes sourceFor(const Case& c)
+Bytes sourceFor(const GoldenRow& c)
 {
-    const Bytes rgba = brindletest::makeTestImageRGBA(c.image, c.width, c.height);
-    switch (c.format) {
+    const Bytes rgba = makeTestImageRGBA(c.image, c.width, c.height);
+    const bool isSigned = c.flag;
+    switch (c.id) {
     case 6:
-    case 22: return brindletest::dropAlpha(rgba);
-    case 25: return brindletest::eacSamples(rgba, false, c.isSigned);
-    case 26: return brindletest::eacSamples(rgba, true, c.isSigned);
+    case 22: return dropAlpha(rgba);
+    case 25: return eacSamples(rgba, false, isSigned);
+    case 26: return eacSamples(rgba, true, isSigned);
     default: return rgba;
     }
 }
 
-/// @brief The row as it is written in the table, with the given hash.
-std::string rowText(const Case& c, uint64_t hash)
-{
-    return "{" + std::to_string(c.format) + ", " + (c.isSigned ? "true" : "false") + ", " +
-           std::to_string(c.quality) + ", k" + brindletest::testImageName(c.image) + ", " +
-           std::to_string(c.width) + ", " + std::to_string(c.height) + ", " + brindletest::hex64(hash) + "ull},";
-}
-
-/// One table section: a format id and its signedness.
-struct Family {
-    const char* name;
-    uint32_t format;
-    bool isSigned;
-};
-
-/// @brief Test names show the family.
-void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
-
-class ETCGoldenTest : public ::testing::TestWithParam<Family> {};
+class ETCGoldenTest : public ::testing::TestWithParam<GoldenFamily> {};
 
 } // namespace
 
 TEST_P(ETCGoldenTest, EncodesFixedImagesToRecordedBytes)
 {
-    const Family f = GetParam();
-    bool qualitySeen[6] = {};
-    for (const Case& c : kCases) {
-        if (c.format != f.format || c.isSigned != f.isSigned) continue;
-        qualitySeen[c.quality] = true;
-        const Bytes source = sourceFor(c);
-        const Bytes out = brindletest::encodeWith([&](void* dst) {
-            return qeltexture::ETCCompress(source.data(), dst, c.width, c.height, c.quality, c.format, c.isSigned);
-        });
-        ASSERT_FALSE(out.empty()) << "encoding failed: " << rowText(c, 0);
-        const uint64_t got = brindletest::fnv1a64(out);
-        EXPECT_EQ(got, c.expected) << "now " << rowText(c, got);
-    }
-    for (int q = 0; q < 6; ++q) EXPECT_TRUE(qualitySeen[q]) << f.name << ": no row at quality " << q;
+    const auto encode = [](const GoldenRow& c, const Bytes& source, void* dst) {
+        return qeltexture::ETCCompress(source.data(), dst, c.width, c.height, static_cast<int>(c.quality), c.id,
+                                       c.flag);
+    };
+    expectGoldenFamily(kCases, GetParam(), sourceFor, encode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ETCGoldenTest,
-                         ::testing::Values(Family{"ETC1", 6, false}, Family{"ETC2_RGB", 22, false},
-                                           Family{"ETC2_RGBA", 23, false}, Family{"ETC2_RGB_A1", 24, false},
-                                           Family{"EAC_R11", 25, false}, Family{"EAC_R11_signed", 25, true},
-                                           Family{"EAC_RG11", 26, false}, Family{"EAC_RG11_signed", 26, true}),
-                         [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ETCGoldenTest,
+    ::testing::Values(GoldenFamily{"ETC1", 6, false, 0, 5}, GoldenFamily{"ETC2_RGB", 22, false, 0, 5},
+                      GoldenFamily{"ETC2_RGBA", 23, false, 0, 5}, GoldenFamily{"ETC2_RGB_A1", 24, false, 0, 5},
+                      GoldenFamily{"EAC_R11", 25, false, 0, 5}, GoldenFamily{"EAC_R11_signed", 25, true, 0, 5},
+                      GoldenFamily{"EAC_RG11", 26, false, 0, 5}, GoldenFamily{"EAC_RG11_signed", 26, true, 0, 5}),
+    [](const ::testing::TestParamInfo<GoldenFamily>& info) { return std::string(info.param.name); });

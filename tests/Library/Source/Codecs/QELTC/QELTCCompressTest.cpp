@@ -1,6 +1,7 @@
 #include "Library/Source/Codecs/QELTC/QELTCCompress.h"
 
 #include "Library/Source/Codecs/QELTC/QELTC.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 namespace {
 
 using Image = std::vector<uint8_t>;
+using brindletest::psnrRGBA8;
 
 /// @brief A smooth test picture with edges and, when asked, an alpha ramp with transparent holes.
 Image Picture(uint32_t w, uint32_t h, bool bAlpha)
@@ -27,18 +29,6 @@ Image Picture(uint32_t w, uint32_t h, bool bAlpha)
             if (bAlpha && (x / 8) % 4 == 3) p[0] = p[1] = p[2] = p[3] = 0; // transparent holes
         }
     return img;
-}
-
-/// @brief PSNR over all four channels of two equally sized RGBA8 images.
-double Psnr(const Image& a, const Image& b)
-{
-    double sum = 0.0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const double d = double(a[i]) - double(b[i]);
-        sum += d * d;
-    }
-    if (sum == 0.0) return 99.0;
-    return 10.0 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
 }
 
 /// @brief One format as the library names it: 2 bpp flag and version argument.
@@ -114,7 +104,7 @@ TEST(QELTCCompress, OptimisingQualitiesEncodeAtLeastAsWellAsTheBlockCompressors)
         const Image block = Encode(img, 32, 32, f, 1, &blockCount);
         ASSERT_EQ(count, optimised.size()) << f.name;
         ASSERT_EQ(blockCount, block.size()) << f.name;
-        EXPECT_GE(Psnr(img, Decode(optimised, 32, 32, f)), Psnr(img, Decode(block, 32, 32, f)) - 0.5) << f.name;
+        EXPECT_GE(psnrRGBA8(img, Decode(optimised, 32, 32, f)), psnrRGBA8(img, Decode(block, 32, 32, f)) - 0.5) << f.name;
 
         Image unaligned(optimised.size() + 1, 0);
         ASSERT_EQ(qeltexture::QELTCCompress(img.data(), unaligned.data() + 1, 32, 32, false, f.b2bpp, f.version, 2),
@@ -163,7 +153,7 @@ TEST(QELTCCompress, RoundTripPsnr)
         uint32_t count = 0;
         const Image data = Encode(img, c.w, c.h, c.f, c.quality, &count);
         ASSERT_EQ(count, data.size());
-        const double psnr = Psnr(img, Decode(data, c.w, c.h, c.f));
+        const double psnr = psnrRGBA8(img, Decode(data, c.w, c.h, c.f));
         EXPECT_GE(psnr, c.floor);
         RecordProperty(std::string(c.f.name) + "_q" + std::to_string(c.quality), std::to_string(psnr));
         Image again(data.size(), 0x11);
@@ -224,7 +214,7 @@ TEST(QELTCCompress, PaddingRepeatsTheLastBlockOfColumnsAndRows)
     const Image one = Picture(1, 1, false);
     const Image data4 = Encode(one, 1, 1, kV2_4, 1, &count);
     EXPECT_EQ(count, 8u);
-    EXPECT_GE(Psnr(Decode(data4, 1, 1, kV2_4), one), 25.0);
+    EXPECT_GE(psnrRGBA8(Decode(data4, 1, 1, kV2_4), one), 25.0);
 }
 
 // Transparent texels stay transparent through the fastest version-2 encoder, also where an opaque

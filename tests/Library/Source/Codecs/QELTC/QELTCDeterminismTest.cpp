@@ -6,45 +6,18 @@
 
 #include "Library/Source/Codecs/QELTC/amtc/amtc_bitmap.h"
 #include "Library/Source/Codecs/QELTC/amtc/amtc_decompress.h"
+#include "tests/Library/Source/Codecs/QELTC/amtc/AmtcTestUtil.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+using namespace brindletest;
+
 namespace {
-
-/// @brief 64-bit FNV-1a hash of a byte range.
-uint64_t Fnv1a(const uint8_t* bytes, size_t count)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < count; ++i) {
-        h ^= bytes[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-/// @brief count random bytes from a fixed-seed generator.
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    std::vector<uint8_t> bytes(count);
-    for (auto& b : bytes) b = static_cast<uint8_t>(gen() >> 24);
-    return bytes;
-}
-
-/// @brief The hash as 16 hex digits, for failure messages.
-std::string Hex(uint64_t v)
-{
-    char text[20];
-    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(v));
-    return text;
-}
 
 /// @brief Rounds v up to a multiple of m.
 uint32_t RoundUp(uint32_t v, uint32_t m) { return (v + m - 1) / m * m; }
@@ -54,11 +27,6 @@ struct EntryCase {
     bool b2bpp;
     uint32_t width, height;
     uint64_t expected;
-};
-
-struct BitmapDeleter {
-    /// @brief Frees a test bitmap.
-    void operator()(bitmap_t* b) const { delete_bitmap(b); }
 };
 
 struct KernelCase {
@@ -86,13 +54,13 @@ TEST(QELTCDeterminismTest, EntryPointDecodesFixedRandomDataToRecordedBytes)
         const uint32_t areaW = c.version == 0 ? RoundUp(c.width, 2 * W) : RoundUp(c.width, W);
         const uint32_t areaH = c.version == 0 ? RoundUp(c.height, 8) : RoundUp(c.height, 4);
         const std::vector<uint8_t> data =
-            RandomBytes(size_t(areaW / W) * (areaH / 4) * 8, 1000u + c.width * 7u + c.height + c.version * 3u + c.b2bpp);
+            randomBytes(size_t(areaW / W) * (areaH / 4) * 8, 1000u + c.width * 7u + c.height + c.version * 3u + c.b2bpp);
         std::vector<uint8_t> out(size_t(c.width) * c.height * 4, 0xCD);
         ASSERT_EQ(qeltexture::QELTCDecompress(data.data(), out.data(), c.width, c.height, c.b2bpp, c.version),
                   out.size());
-        const uint64_t got = Fnv1a(out.data(), out.size());
+        const uint64_t got = fnv1a64(out);
         EXPECT_EQ(got, c.expected) << "version " << c.version << (c.b2bpp ? " 2bpp " : " 4bpp ") << c.width << "x"
-                                   << c.height << ": 0x" << Hex(got);
+                                   << c.height << ": " << hex64(got);
     }
 }
 
@@ -119,8 +87,8 @@ TEST(QELTCDeterminismTest, KernelDecoderFamiliesViewsAndEdgesDecodeToRecordedByt
     for (const KernelCase& c : cases) {
         const int W = c.bpp == 2 ? 8 : 4;
         const size_t blocks = size_t((c.width + W - 1) / W) * ((c.height + 3) / 4);
-        const std::vector<uint8_t> data = RandomBytes(blocks * 8, 77u + c.family * 5u + c.bpp + c.view * 11u);
-        std::unique_ptr<bitmap_t, BitmapDeleter> bitmap(new_bitmap(c.width, c.height, 1, nullptr));
+        const std::vector<uint8_t> data = randomBytes(blocks * 8, 77u + c.family * 5u + c.bpp + c.view * 11u);
+        amtctest::BitmapPtr bitmap(new_bitmap(c.width, c.height, 1, nullptr));
         ASSERT_TRUE(bitmap);
         ASSERT_EQ(Decompress(data.data(), 0, c.version, c.family, c.bpp, c.width, c.height, c.wrap, c.view,
                              c.rowOrder, bitmap.get()),
@@ -132,9 +100,9 @@ TEST(QELTCDeterminismTest, KernelDecoderFamiliesViewsAndEdgesDecodeToRecordedByt
                 ASSERT_EQ(bitmap_get_pixel_rgba(bitmap.get(), x, y, &ch[0], &ch[1], &ch[2], &ch[3]), 1);
                 for (int v : ch) texels.push_back(static_cast<uint8_t>(v));
             }
-        const uint64_t got = Fnv1a(texels.data(), texels.size());
+        const uint64_t got = fnv1a64(texels);
         EXPECT_EQ(got, c.expected) << "family " << c.family << " bpp " << c.bpp << " version " << c.version
                                    << " view " << c.view << " wrap " << c.wrap << " rowOrder " << c.rowOrder << " "
-                                   << c.width << "x" << c.height << ": 0x" << Hex(got);
+                                   << c.width << "x" << c.height << ": " << hex64(got);
     }
 }

@@ -6,38 +6,22 @@
 // the encoder gives now.
 #include "Library/Source/Codecs/QELTC/QELTCCompress.h"
 
-#include "tests/TestSupport.h"
+#include "tests/GoldenTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <ostream>
 #include <string>
 
 namespace {
 
-using brindletest::Bytes;
-using brindletest::TestImage;
-
-constexpr TestImage kPhoto = TestImage::Photo;
-constexpr TestImage kCutout = TestImage::Cutout;
-constexpr TestImage kFlat = TestImage::Flat;
-
-/// One pinned encoding: version argument (0 version 1, 1 version 2), rate, quality, image and
-/// size, hash of the output.
-struct Case {
-    uint32_t version;
-    bool b2bpp;
-    uint32_t quality;
-    TestImage image;
-    uint32_t width, height;
-    uint64_t expected;
-};
+using namespace brindletest;
 
 // Version 1 needs whole blocks in power-of-two counts; version 2 pads odd sizes. The optimising
 // compressor's higher levels take up to seconds a block in Release: their rows stay at one to four
-// blocks, and the larger images that its refinement steps need to show run at levels 0 and 1.
-const Case kCases[] = {
+// blocks, and the larger images that its refinement steps need to show run at levels 0 and 1. A
+// row: version argument (0 version 1, 1 version 2), 2 bpp flag, quality, image and size, hash of
+// the output.
+const GoldenRow kCases[] = {
     // version 1, 4 bpp, block compressors
     {0, false, 0, kPhoto, 64, 64, 0x8d2def34ce706e0cull},
     {0, false, 1, kPhoto, 64, 64, 0x99b93a6ab4db2af6ull},
@@ -179,55 +163,31 @@ const Case kCases[] = {
     {1, true, 8, kFlat, 8, 4, 0x8995a061542bd760ull},
 };
 
-/// @brief The row as it is written in the table, with the given hash.
-std::string rowText(const Case& c, uint64_t hash)
+/// @brief The encoder input of a row: its image as RGBA8.
+Bytes sourceFor(const GoldenRow& c)
 {
-    return "{" + std::to_string(c.version) + ", " + (c.b2bpp ? "true" : "false") + ", " +
-           std::to_string(c.quality) + ", k" + brindletest::testImageName(c.image) + ", " +
-           std::to_string(c.width) + ", " + std::to_string(c.height) + ", " + brindletest::hex64(hash) + "ull},";
+    return makeTestImageRGBA(c.image, c.width, c.height);
 }
 
-/// One section of the table: a version and rate, with the block compressors (qualities 0 and 1)
-/// or the optimising compressor (2 and above).
-struct Family {
-    const char* name;
-    uint32_t version;
-    bool b2bpp;
-    bool kernel;
-};
-
-/// @brief Test names show the family.
-void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
-
-class QELTCGoldenTest : public ::testing::TestWithParam<Family> {};
+class QELTCGoldenTest : public ::testing::TestWithParam<GoldenFamily> {};
 
 } // namespace
 
+// Qualities 0 and 1 are the block compressors, 2 to 8 the optimising compressor: a family holds one
+// or the other.
 TEST_P(QELTCGoldenTest, EncodesFixedImagesToRecordedBytes)
 {
-    const Family f = GetParam();
-    bool qualitySeen[9] = {};
-    for (const Case& c : kCases) {
-        if (c.version != f.version || c.b2bpp != f.b2bpp || (c.quality >= 2) != f.kernel) continue;
-        qualitySeen[c.quality] = true;
-        const Bytes source = brindletest::makeTestImageRGBA(c.image, c.width, c.height);
+    const auto encode = [](const GoldenRow& c, const Bytes& source, void* dst) {
         const bool alpha = c.image == kCutout;
-        const Bytes out = brindletest::encodeWith([&](void* dst) {
-            return qeltexture::QELTCCompress(source.data(), dst, c.width, c.height, alpha, c.b2bpp, c.version,
-                                             c.quality);
-        });
-        ASSERT_FALSE(out.empty()) << "encoding failed: " << rowText(c, 0);
-        const uint64_t got = brindletest::fnv1a64(out);
-        EXPECT_EQ(got, c.expected) << "now " << rowText(c, got);
-    }
-    for (uint32_t q = f.kernel ? 2 : 0; q < (f.kernel ? 9u : 2u); ++q)
-        EXPECT_TRUE(qualitySeen[q]) << f.name << ": no row at quality " << q;
+        return qeltexture::QELTCCompress(source.data(), dst, c.width, c.height, alpha, c.flag, c.id, c.quality);
+    };
+    expectGoldenFamily(kCases, GetParam(), sourceFor, encode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Families, QELTCGoldenTest,
-    ::testing::Values(Family{"V1_4bpp_blocks", 0, false, false}, Family{"V1_2bpp_blocks", 0, true, false},
-                      Family{"V2_4bpp_blocks", 1, false, false}, Family{"V2_2bpp_blocks", 1, true, false},
-                      Family{"V1_4bpp_kernel", 0, false, true}, Family{"V1_2bpp_kernel", 0, true, true},
-                      Family{"V2_4bpp_kernel", 1, false, true}, Family{"V2_2bpp_kernel", 1, true, true}),
-    [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
+    ::testing::Values(GoldenFamily{"V1_4bpp_blocks", 0, false, 0, 1}, GoldenFamily{"V1_2bpp_blocks", 0, true, 0, 1},
+                      GoldenFamily{"V2_4bpp_blocks", 1, false, 0, 1}, GoldenFamily{"V2_2bpp_blocks", 1, true, 0, 1},
+                      GoldenFamily{"V1_4bpp_kernel", 0, false, 2, 8}, GoldenFamily{"V1_2bpp_kernel", 0, true, 2, 8},
+                      GoldenFamily{"V2_4bpp_kernel", 1, false, 2, 8}, GoldenFamily{"V2_2bpp_kernel", 1, true, 2, 8}),
+    [](const ::testing::TestParamInfo<GoldenFamily>& info) { return std::string(info.param.name); });

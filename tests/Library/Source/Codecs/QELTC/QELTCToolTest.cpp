@@ -4,6 +4,7 @@
 
 #include "Library/Source/Codecs/QELTC/amtc/amtc_bitmap.h"
 #include "tests/Library/Source/Codecs/QELTC/QELTCTestBlocks.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@ using namespace qeltctest;
 namespace {
 
 #ifdef BRINDLE_COMPARE_EXE
-/// @brief A scratch file path unique to this process.
-std::string ScratchPath(const std::string& name)
-{
-    return std::string(BRINDLE_BINARY_DIR) + "/qeltc_tool_" + std::to_string(getpid()) + "_" + name;
-}
 
 /// @brief Writes a one-level version-3 native container holding compressed data of format id.
 bool WriteQel(const std::string& path, uint32_t id, uint32_t w, uint32_t h, const std::vector<uint8_t>& data)
@@ -105,9 +101,9 @@ TEST(QELTCToolTest, QelAndKtxFilesOfEveryQELTCFormatCompareEqualToTheirDecoding)
         }
         std::vector<uint8_t> rgba(size_t(w) * h * 4);
         ASSERT_EQ(qeltexture::QELTCDecompress(data.data(), rgba.data(), w, h, f.b2bpp, f.version), w * h * 4);
-        const std::string qel = ScratchPath(std::to_string(f.id) + ".qel");
-        const std::string ktx = ScratchPath(std::to_string(f.id) + ".ktx");
-        const std::string bmp = ScratchPath(std::to_string(f.id) + ".bmp");
+        const std::string qel = brindletest::scratchPath("qeltc_tool", std::to_string(f.id) + ".qel");
+        const std::string ktx = brindletest::scratchPath("qeltc_tool", std::to_string(f.id) + ".ktx");
+        const std::string bmp = brindletest::scratchPath("qeltc_tool", std::to_string(f.id) + ".bmp");
         ASSERT_TRUE(WriteQel(qel, f.id, w, h, data));
         ASSERT_TRUE(WriteKtx(ktx, f.glInternalFormat, f.glBaseFormat, w, h, data));
         ASSERT_TRUE(WriteBmp(bmp, w, h, rgba));

@@ -2,22 +2,17 @@
 
 #include "Library/Source/Codecs/QELTC/amtc/amtc_bitmap.h"
 #include "tests/Library/Source/Codecs/QELTC/QELTCTestBlocks.h"
+#include "tests/Library/Source/Codecs/QELTC/amtc/AmtcTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <memory>
 #include <string>
 
 using namespace qeltctest;
+using amtctest::BitmapPtr;
 
 namespace {
-
-struct BitmapDeleter {
-    /// @brief Frees a test bitmap.
-    void operator()(bitmap_t* b) const { delete_bitmap(b); }
-};
-using BitmapPtr = std::unique_ptr<bitmap_t, BitmapDeleter>;
 
 /// @brief The channels of a bitmap texel.
 RGBA Texel(bitmap_t* b, int x, int y)

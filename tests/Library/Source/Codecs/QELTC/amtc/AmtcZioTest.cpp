@@ -1,4 +1,5 @@
 #include "Library/Source/Codecs/QELTC/amtc/amtc_zio.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-/// @brief A scratch file path unique to this process.
-std::string ScratchPath(const char* name)
-{
-    return std::string(BRINDLE_BINARY_DIR) + "/amtc_zio_" + std::to_string(getpid()) + "_" + name;
-}
-
-} // namespace
-
 TEST(AmtcZioTest, ByteOrderModesConvertItemsAndLeaveTheCallerBuffer)
 {
-    const std::string path = ScratchPath("order.bin");
+    const std::string path = brindletest::scratchPath("amtc_zio", "order.bin");
     zio_file_t f = zio_file_open(path.c_str(), "wb", 0, ZIO_BYTE_ORDER_BIG);
     ASSERT_EQ(f.ok, 1);
     const uint32_t word = 0x11223344u;
@@ -93,7 +84,7 @@ TEST(AmtcZioTest, UnusableHandlesAndStandardStreams)
     EXPECT_EQ(in.stream, stdin);
     zio_file_close(in);
 
-    const std::string path = ScratchPath("text.txt");
+    const std::string path = brindletest::scratchPath("amtc_zio", "text.txt");
     zio_file_t t = zio_file_open(path.c_str(), "w", 0, 0);
     ASSERT_EQ(t.ok, 1);
     EXPECT_EQ(zio_printf(t, "line %d\n", 7), 7);

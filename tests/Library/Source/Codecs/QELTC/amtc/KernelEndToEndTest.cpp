@@ -4,10 +4,10 @@
 #include "Library/Source/Codecs/QELTC/QELTCCompress.h"
 #include "Library/Source/Codecs/QELTC/amtc/amtc_front.h"
 #include "Library/Source/Codecs/QELTC/amtc/amtc_threads.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@
 namespace {
 
 using Image = std::vector<unsigned char>;
+using brindletest::psnrRGBA8;
 
 enum class Fixture { Ramp, Edges, Alpha, Flat };
 
@@ -61,18 +62,6 @@ Image Make(Fixture f, uint32_t w, uint32_t h)
         }
     }
     return img;
-}
-
-/// @brief PSNR over all four channels of two equally sized RGBA8 images (99 when equal).
-double Psnr(const Image& a, const Image& b)
-{
-    double se = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const double d = double(a[i]) - double(b[i]);
-        se += d * d;
-    }
-    if (se == 0) return 99.0;
-    return 10.0 * std::log10(255.0 * 255.0 * double(a.size()) / se);
 }
 
 /// @brief Bytes of w x h pixels at the rate.
@@ -171,7 +160,7 @@ TEST(KernelEndToEnd, DecodesAtLeastAsWellAsTheBlockCompressor)
             if (c.weighted) {
                 EXPECT_LE(WeightedError(img, dk), WeightedError(img, db)) << what;
             } else {
-                const double pk = Psnr(img, dk), pb = Psnr(img, db);
+                const double pk = psnrRGBA8(img, dk), pb = psnrRGBA8(img, db);
                 EXPECT_GE(pk, pb - 0.5) << what << ": kernel " << pk << " dB, block compressor " << pb << " dB";
                 RecordProperty(what, std::to_string(pk) + " vs " + std::to_string(pb));
             }

@@ -26,7 +26,7 @@ void FillCentral(PackedFittingParams& rec, BFn bWeight, RFn residual)
 
 } // namespace
 
-TEST(KernelLsFitTest, RecordKindsAndRelease)
+TEST(AmtcLsfitTest, RecordKindsAndRelease)
 {
     struct Case
     {
@@ -68,7 +68,7 @@ TEST(KernelLsFitTest, RecordKindsAndRelease)
     }
 }
 
-TEST(KernelLsFitTest, CentralFitCodes)
+TEST(AmtcLsfitTest, CentralFitCodes)
 {
     struct Case
     {
@@ -104,7 +104,7 @@ TEST(KernelLsFitTest, CentralFitCodes)
     }
 }
 
-TEST(KernelLsFitTest, CollinearWeightsAreSingular)
+TEST(AmtcLsfitTest, CollinearWeightsAreSingular)
 {
     PackedFittingParams rec;
     ASSERT_EQ(InitialisePackedFittingParams(81, 0, 0, nullptr, &rec), 1);
@@ -114,7 +114,7 @@ TEST(KernelLsFitTest, CollinearWeightsAreSingular)
     ReleasePackedFittingParams(&rec);
 }
 
-TEST(KernelLsFitTest, UpscaleWeightsAreBilinear)
+TEST(AmtcLsfitTest, UpscaleWeightsAreBilinear)
 {
     PackedFittingParams rec;
     ASSERT_EQ(InitialisePackedFittingParams(81, 1, 0, nullptr, &rec), 1);
@@ -138,7 +138,7 @@ TEST(KernelLsFitTest, UpscaleWeightsAreBilinear)
     ReleasePackedFittingParams(&rec);
 }
 
-TEST(KernelLsFitTest, JointFitRecoversUniformShift)
+TEST(AmtcLsfitTest, JointFitRecoversUniformShift)
 {
     // Every pixel uses colour A of the blocks around it and misses by the same residual: each A moves
     // by that residual, and every B (no weight anywhere) stays put.

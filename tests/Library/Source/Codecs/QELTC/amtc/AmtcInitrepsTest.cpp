@@ -1,23 +1,14 @@
 #include "Library/Source/Codecs/QELTC/amtc/amtc_kernel.h"
+#include "tests/Library/Source/Codecs/QELTC/amtc/AmtcTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace {
+using amtctest::Settings4bpp;
 
-/// @brief Settings for a 4 bpp block of the given version.
-EncoderSettings Settings4bpp(uint32_t version2) {
-    EncoderSettings s{};
-    s.Bpp = 4;
-    s.BlockWidth = 4;
-    s.BlockHeight = 4;
-    s.WindowWidth = 9;
-    s.WindowHeight = 9;
-    s.Version2 = version2;
-    return s;
-}
+namespace {
 
 /// @brief A window of packed colours as RGBA8 bytes.
 std::vector<uint8_t> Bytes(const std::vector<uint32_t>& colours) {
@@ -28,7 +19,7 @@ std::vector<uint8_t> Bytes(const std::vector<uint32_t>& colours) {
 
 } // namespace
 
-TEST(KernelInitRepsTest, ProjectionEdgeCases)
+TEST(AmtcInitrepsTest, ProjectionEdgeCases)
 {
     const EncoderSettings s = Settings4bpp(1);
     const float red[4] = {1, 0, 0, 0};
@@ -60,7 +51,7 @@ TEST(KernelInitRepsTest, ProjectionEdgeCases)
     EXPECT_EQ(a, 0u);
 }
 
-TEST(KernelInitRepsTest, TwoColourWindowGivesItsColours)
+TEST(AmtcInitrepsTest, TwoColourWindowGivesItsColours)
 {
     struct Case {
         int tryLevels;
@@ -99,7 +90,7 @@ TEST(KernelInitRepsTest, TwoColourWindowGivesItsColours)
     EXPECT_EQ(PackedA(b), 255u);
 }
 
-TEST(KernelInitRepsTest, Palettes)
+TEST(AmtcInitrepsTest, Palettes)
 {
     const float axis[4] = {0.577f, 0.577f, 0.577f, 0.0f};
     uint32_t count = 99;
@@ -123,7 +114,7 @@ TEST(KernelInitRepsTest, Palettes)
     EXPECT_EQ(count, 0u);
 }
 
-TEST(KernelInitRepsTest, FilteredWindowsOfAFlatWindow)
+TEST(AmtcInitrepsTest, FilteredWindowsOfAFlatWindow)
 {
     const EncoderSettings s = Settings4bpp(1);
     const std::vector<uint8_t> flat = Bytes(std::vector<uint32_t>(81, PackRGBA(8, 66, 132, 255)));

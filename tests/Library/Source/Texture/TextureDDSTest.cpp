@@ -49,18 +49,18 @@ std::vector<uint8_t> maskFile(uint32_t w, uint32_t h, uint32_t pfFlags, uint32_t
 {
     std::vector<uint8_t> f(128 + dataBytes, 0);
     memcpy(f.data(), "DDS ", 4);
-    setU32(f, 4, 124);
-    setU32(f, kFlags, 0x100F);
-    setU32(f, kHeight, h);
-    setU32(f, kWidth, w);
-    setU32(f, kPfSize, 32);
-    setU32(f, kPfFlags, pfFlags);
-    setU32(f, kBits, bits);
-    setU32(f, kRMask, r);
-    setU32(f, kGMask, g);
-    setU32(f, kBMask, b);
-    setU32(f, kAMask, a);
-    setU32(f, kCaps, 0x1000);
+    set32(f, 4, 124);
+    set32(f, kFlags, 0x100F);
+    set32(f, kHeight, h);
+    set32(f, kWidth, w);
+    set32(f, kPfSize, 32);
+    set32(f, kPfFlags, pfFlags);
+    set32(f, kBits, bits);
+    set32(f, kRMask, r);
+    set32(f, kGMask, g);
+    set32(f, kBMask, b);
+    set32(f, kAMask, a);
+    set32(f, kCaps, 0x1000);
     for (size_t i = 0; i < dataBytes; ++i) f[128 + i] = uint8_t(i + 1);
     return f;
 }
@@ -70,69 +70,69 @@ std::vector<uint8_t> dx10File(uint32_t w, uint32_t h, uint32_t dxgi, uint32_t di
                               uint32_t arraySize, size_t dataBytes)
 {
     std::vector<uint8_t> f = maskFile(w, h, 0x4, 0, 0, 0, 0, 0, 20 + dataBytes);
-    setU32(f, kFourCC, fourCC("DX10"));
-    setU32(f, kDxgi, dxgi);
-    setU32(f, kDimension, dimension);
-    setU32(f, kMisc, misc);
-    setU32(f, kArraySize, arraySize);
-    setU32(f, kMisc2, 0);
+    set32(f, kFourCC, fourCC("DX10"));
+    set32(f, kDxgi, dxgi);
+    set32(f, kDimension, dimension);
+    set32(f, kMisc, misc);
+    set32(f, kArraySize, arraySize);
+    set32(f, kMisc2, 0);
     for (size_t i = 0; i < dataBytes; ++i) f[148 + i] = uint8_t(i + 1);
     return f;
 }
 
-TEST(DDSFile, WritesRGBA8InTheDX10Form)
+TEST(TextureDDS, WritesRGBA8InTheDX10Form)
 {
     CQELTexture t = patterned(CQELTextureHeader(kRGBA8, 4, 4));
     std::vector<uint8_t> b = saveBytes(t, "rgba8");
     ASSERT_EQ(b.size(), 148u + 64);
     EXPECT_EQ(memcmp(b.data(), "DDS ", 4), 0);
-    EXPECT_EQ(u32At(b, 4), 124u);
-    EXPECT_EQ(u32At(b, kFlags), 0x100Fu);
-    EXPECT_EQ(u32At(b, kHeight), 4u);
-    EXPECT_EQ(u32At(b, kWidth), 4u);
-    EXPECT_EQ(u32At(b, kPitch), 16u);
-    EXPECT_EQ(u32At(b, kDepth), 1u);
-    EXPECT_EQ(u32At(b, kMips), 1u);
-    EXPECT_EQ(u32At(b, kPfSize), 32u);
-    EXPECT_EQ(u32At(b, kPfFlags), 0x4u);
-    EXPECT_EQ(u32At(b, kFourCC), fourCC("DX10"));
-    EXPECT_EQ(u32At(b, kCaps), 0x1000u);
-    EXPECT_EQ(u32At(b, kCaps2), 0u);
-    EXPECT_EQ(u32At(b, kDxgi), 28u);
-    EXPECT_EQ(u32At(b, kDimension), 3u);
-    EXPECT_EQ(u32At(b, kMisc), 0u);
-    EXPECT_EQ(u32At(b, kArraySize), 1u);
+    EXPECT_EQ(get32(b, 4), 124u);
+    EXPECT_EQ(get32(b, kFlags), 0x100Fu);
+    EXPECT_EQ(get32(b, kHeight), 4u);
+    EXPECT_EQ(get32(b, kWidth), 4u);
+    EXPECT_EQ(get32(b, kPitch), 16u);
+    EXPECT_EQ(get32(b, kDepth), 1u);
+    EXPECT_EQ(get32(b, kMips), 1u);
+    EXPECT_EQ(get32(b, kPfSize), 32u);
+    EXPECT_EQ(get32(b, kPfFlags), 0x4u);
+    EXPECT_EQ(get32(b, kFourCC), fourCC("DX10"));
+    EXPECT_EQ(get32(b, kCaps), 0x1000u);
+    EXPECT_EQ(get32(b, kCaps2), 0u);
+    EXPECT_EQ(get32(b, kDxgi), 28u);
+    EXPECT_EQ(get32(b, kDimension), 3u);
+    EXPECT_EQ(get32(b, kMisc), 0u);
+    EXPECT_EQ(get32(b, kArraySize), 1u);
     EXPECT_EQ(memcmp(&b[148], t.getDataPtr(0, 0, 0), 64), 0);
 
     t.setColourSpace(eQELTCSpacesRGB);
-    EXPECT_EQ(u32At(saveBytes(t, "srgb"), kDxgi), 29u);
+    EXPECT_EQ(get32(saveBytes(t, "srgb"), kDxgi), 29u);
 }
 
-TEST(DDSFile, WritesDimensionsCapsAndFlags)
+TEST(TextureDDS, WritesDimensionsCapsAndFlags)
 {
     std::vector<uint8_t> line = saveBytes(patterned(CQELTextureHeader(kRGBA8, 1, 8)), "line");
-    EXPECT_EQ(u32At(line, kDimension), 2u);
+    EXPECT_EQ(get32(line, kDimension), 2u);
 
     std::vector<uint8_t> volume = saveBytes(patterned(CQELTextureHeader(kRGBA8, 4, 4, 4, 3)), "volume");
-    EXPECT_EQ(u32At(volume, kFlags), 0x1007u | 0x8 | 0x20000 | 0x800000);
-    EXPECT_EQ(u32At(volume, kDepth), 4u);
-    EXPECT_EQ(u32At(volume, kMips), 3u);
-    EXPECT_EQ(u32At(volume, kCaps), 0x401008u);
-    EXPECT_EQ(u32At(volume, kCaps2), 0x200000u);
-    EXPECT_EQ(u32At(volume, kDimension), 4u);
+    EXPECT_EQ(get32(volume, kFlags), 0x1007u | 0x8 | 0x20000 | 0x800000);
+    EXPECT_EQ(get32(volume, kDepth), 4u);
+    EXPECT_EQ(get32(volume, kMips), 3u);
+    EXPECT_EQ(get32(volume, kCaps), 0x401008u);
+    EXPECT_EQ(get32(volume, kCaps2), 0x200000u);
+    EXPECT_EQ(get32(volume, kDimension), 4u);
     EXPECT_EQ(volume.size(), 148u + 4 * 4 * 4 * 4 + 2 * 2 * 2 * 4 + 4);
 
     // DXT1 cube map with three levels: the FourCC form without extension header.
     CQELTexture dxt = patterned(CQELTextureHeader(eQELTPF_DXT1, 4, 4, 1, 3, 1, 6));
     std::vector<uint8_t> cube = saveBytes(dxt, "dxt1");
     ASSERT_EQ(cube.size(), 128u + 144);
-    EXPECT_EQ(u32At(cube, kFlags), 0x1007u | 0x80000 | 0x20000);
-    EXPECT_EQ(u32At(cube, kPitch), 8u); // the top level of one face, not the whole texture
-    EXPECT_EQ(u32At(cube, kPfFlags), 0x4u);
-    EXPECT_EQ(u32At(cube, kFourCC), fourCC("DXT1"));
-    EXPECT_EQ(u32At(cube, kBits), 0u);
-    EXPECT_EQ(u32At(cube, kCaps), 0x401008u);
-    EXPECT_EQ(u32At(cube, kCaps2), 0xFE00u);
+    EXPECT_EQ(get32(cube, kFlags), 0x1007u | 0x80000 | 0x20000);
+    EXPECT_EQ(get32(cube, kPitch), 8u); // the top level of one face, not the whole texture
+    EXPECT_EQ(get32(cube, kPfFlags), 0x4u);
+    EXPECT_EQ(get32(cube, kFourCC), fourCC("DXT1"));
+    EXPECT_EQ(get32(cube, kBits), 0u);
+    EXPECT_EQ(get32(cube, kCaps), 0x401008u);
+    EXPECT_EQ(get32(cube, kCaps2), 0xFE00u);
     // The linear size of a compressed texture counts its top level only.
     const struct { uint64_t format; uint32_t w, h, levels, members; uint32_t linearSize; } sizes[] = {
         {eQELTPF_DXT5, 8, 8, 2, 1, 64},
@@ -144,8 +144,8 @@ TEST(DDSFile, WritesDimensionsCapsAndFlags)
                                                     eQELTVarTypeUnsignedIntegerNorm));
         const std::vector<uint8_t> b = saveBytes(s, "linear");
         ASSERT_GE(b.size(), 128u);
-        EXPECT_EQ(u32At(b, kFlags) & 0x80008u, 0x80000u) << c.w << "x" << c.h;
-        EXPECT_EQ(u32At(b, kPitch), c.linearSize) << c.w << "x" << c.h;
+        EXPECT_EQ(get32(b, kFlags) & 0x80008u, 0x80000u) << c.w << "x" << c.h;
+        EXPECT_EQ(get32(b, kPitch), c.linearSize) << c.w << "x" << c.h;
     }
     // Member, then face, then level: face 0's three levels come first.
     EXPECT_EQ(memcmp(&cube[128], dxt.getDataPtr(0, 0, 0), 8), 0);
@@ -154,7 +154,7 @@ TEST(DDSFile, WritesDimensionsCapsAndFlags)
     EXPECT_EQ(memcmp(&cube[152], dxt.getDataPtr(0, 0, 1), 8), 0);
 }
 
-TEST(DDSFile, WritesPackedLayoutsInTheMaskForm)
+TEST(TextureDDS, WritesPackedLayoutsInTheMaskForm)
 {
     const struct { uint64_t format; int type; uint32_t flags, bits, r, g, b, a; } cases[] = {
         {L("argb", 8, 8, 8, 8), 8, 0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
@@ -169,15 +169,15 @@ TEST(DDSFile, WritesPackedLayoutsInTheMaskForm)
         CQELTexture t = patterned(CQELTextureHeader(c.format, 2, 2, 1, 1, 1, 1, eQELTCSpacelRGB, EQELTVariableType(c.type)));
         std::vector<uint8_t> b = saveBytes(t, "mask");
         ASSERT_EQ(b.size(), 128u + 4 * c.bits / 8) << std::hex << c.format;
-        EXPECT_EQ(u32At(b, kFlags), 0x100Fu);
-        EXPECT_EQ(u32At(b, kPitch), 2 * c.bits / 8);
-        EXPECT_EQ(u32At(b, kPfFlags), c.flags) << std::hex << c.format;
-        EXPECT_EQ(u32At(b, kFourCC), fourCC("DX10"));
-        EXPECT_EQ(u32At(b, kBits), c.bits);
-        EXPECT_EQ(u32At(b, kRMask), c.r);
-        EXPECT_EQ(u32At(b, kGMask), c.g);
-        EXPECT_EQ(u32At(b, kBMask), c.b);
-        EXPECT_EQ(u32At(b, kAMask), c.a);
+        EXPECT_EQ(get32(b, kFlags), 0x100Fu);
+        EXPECT_EQ(get32(b, kPitch), 2 * c.bits / 8);
+        EXPECT_EQ(get32(b, kPfFlags), c.flags) << std::hex << c.format;
+        EXPECT_EQ(get32(b, kFourCC), fourCC("DX10"));
+        EXPECT_EQ(get32(b, kBits), c.bits);
+        EXPECT_EQ(get32(b, kRMask), c.r);
+        EXPECT_EQ(get32(b, kGMask), c.g);
+        EXPECT_EQ(get32(b, kBMask), c.b);
+        EXPECT_EQ(get32(b, kAMask), c.a);
         CQELTexture back = loadBytes("mask_back", b);
         ASSERT_EQ(back.getTextureDataSize(), t.getTextureDataSize());
         EXPECT_EQ(back.getPixelType().PixelTypeID, c.format);
@@ -188,7 +188,7 @@ TEST(DDSFile, WritesPackedLayoutsInTheMaskForm)
 
 // A layout whose Direct3D code reads back with another channel type or colour space is written
 // with the DXGI code that names it exactly.
-TEST(DDSFile, PrefersTheDXGIFormWhenTheDirect3DCodeWouldNotReadBackExactly)
+TEST(TextureDDS, PrefersTheDXGIFormWhenTheDirect3DCodeWouldNotReadBackExactly)
 {
     const struct { uint64_t format; int type, space; uint32_t dxgi; } cases[] = {
         {L("rgb", 5, 6, 5), 4, 0, 85},
@@ -201,19 +201,19 @@ TEST(DDSFile, PrefersTheDXGIFormWhenTheDirect3DCodeWouldNotReadBackExactly)
                                                     EQELTVariableType(c.type)));
         std::vector<uint8_t> b = saveBytes(t, "dxgi");
         ASSERT_GE(b.size(), 148u);
-        EXPECT_EQ(u32At(b, kFourCC), fourCC("DX10"));
-        EXPECT_EQ(u32At(b, kPfFlags), 0x4u);
-        EXPECT_EQ(u32At(b, kDxgi), c.dxgi);
+        EXPECT_EQ(get32(b, kFourCC), fourCC("DX10"));
+        EXPECT_EQ(get32(b, kPfFlags), 0x4u);
+        EXPECT_EQ(get32(b, kDxgi), c.dxgi);
     }
     // Without a DXGI code the Direct3D code still serves: l 8 reads back in its packed form.
     CQELTexture l8 = patterned(CQELTextureHeader(L("l", 8), 2, 2));
     std::vector<uint8_t> b = saveBytes(l8, "l8");
-    EXPECT_EQ(u32At(b, kPfFlags), 0x20000u);
+    EXPECT_EQ(get32(b, kPfFlags), 0x20000u);
     EXPECT_EQ(b.size(), 128u + 4);
 }
 
 // Every row of the mask table reads as the pixel format of its Direct3D code.
-TEST(DDSFile, ReadsEveryMaskRow)
+TEST(TextureDDS, ReadsEveryMaskRow)
 {
     const struct { uint32_t flags, bits, r, g, b, a, code; } rows[] = {
         {0x40, 8, 0xE0, 0x1C, 0x3, 0, 27},
@@ -255,11 +255,11 @@ TEST(DDSFile, ReadsEveryMaskRow)
     }
 }
 
-TEST(DDSFile, ReadsFacesArraysDimensionsAndFourCCs)
+TEST(TextureDDS, ReadsFacesArraysDimensionsAndFourCCs)
 {
     // dwCaps2 with one cube face bit only still gives six faces.
     std::vector<uint8_t> cube = maskFile(1, 1, 0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 24);
-    setU32(cube, kCaps2, 0x8000);
+    set32(cube, kCaps2, 0x8000);
     CQELTexture c = loadBytes("cube", cube);
     EXPECT_EQ(c.getNumFaces(), 6u);
     EXPECT_EQ(c.getTextureDataSize(), 24u);
@@ -279,13 +279,13 @@ TEST(DDSFile, ReadsFacesArraysDimensionsAndFourCCs)
     EXPECT_EQ(l.getNumArrayMembers(), 1u);
     EXPECT_EQ(l.getTextureDataSize(), 16u);
     std::vector<uint8_t> flat = dx10File(2, 2, 28, 3, 0, 1, 16);
-    setU32(flat, kFlags, 0x100F | 0x800000);
-    setU32(flat, kDepth, 5);
+    set32(flat, kFlags, 0x100F | 0x800000);
+    set32(flat, kDepth, 5);
     EXPECT_EQ(loadBytes("flat", flat).getDepth(0), 1u);
 
     // A DXT2 FourCC file: pre-multiplied.
     std::vector<uint8_t> dxt = maskFile(4, 4, 0x4, 0, 0, 0, 0, 0, 16);
-    setU32(dxt, kFourCC, fourCC("DXT2"));
+    set32(dxt, kFourCC, fourCC("DXT2"));
     CQELTexture d = loadBytes("dxt2", dxt);
     EXPECT_EQ(d.getPixelType().PixelTypeID, uint64_t(eQELTPF_DXT2));
     EXPECT_TRUE(d.isPreMultiplied());
@@ -299,7 +299,7 @@ struct RoundTrip {
     int type, space;
 };
 
-TEST(DDSFile, EverythingWrittenLoadsBackIdentical)
+TEST(TextureDDS, EverythingWrittenLoadsBackIdentical)
 {
     const RoundTrip cases[] = {
         {"rgba8_mips", kRGBA8, 5, 3, 1, 3, 1, 1, 0, 0},
@@ -333,7 +333,7 @@ TEST(DDSFile, EverythingWrittenLoadsBackIdentical)
     }
 }
 
-TEST(DDSFile, RefusesBadAndHostileFiles)
+TEST(TextureDDS, RefusesBadAndHostileFiles)
 {
     const std::vector<uint8_t> good = maskFile(2, 2, 0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 16);
     ASSERT_EQ(loadBytes("good", good).getTextureDataSize(), 16u);
@@ -353,14 +353,14 @@ TEST(DDSFile, RefusesBadAndHostileFiles)
     }
     {
         std::vector<uint8_t> b = good;
-        setU32(b, 4, 128);
+        set32(b, 4, 128);
         cases.push_back({"header_size", b});
     }
     // X8R8G8B8 (no alpha flag, 32 bits, RGB masks) has no row.
     cases.push_back({"x8r8g8b8", maskFile(2, 2, 0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0, 16)});
     cases.push_back({"unknown_fourcc", [] {
                          std::vector<uint8_t> b = maskFile(4, 4, 0x4, 0, 0, 0, 0, 0, 16);
-                         setU32(b, kFourCC, fourCC("ATI2"));
+                         set32(b, kFourCC, fourCC("ATI2"));
                          return b;
                      }()});
     cases.push_back({"no_family", maskFile(2, 2, 0x1, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 16)});
@@ -376,15 +376,15 @@ TEST(DDSFile, RefusesBadAndHostileFiles)
     cases.push_back({"array_max", dx10File(0xFFFFFFFF, 0xFFFFFFFF, 28, 4, 4, 0xFFFFFFFF, 16)});
     {
         std::vector<uint8_t> b = good;
-        setU32(b, kWidth, 0x10000);
-        setU32(b, kHeight, 0x10000);
+        set32(b, kWidth, 0x10000);
+        set32(b, kHeight, 0x10000);
         cases.push_back({"image_larger_than_file", b});
     }
     {
         std::vector<uint8_t> b = good;
-        setU32(b, kFlags, 0x100F | 0x20000 | 0x800000);
-        setU32(b, kMips, 0xFFFFFFFF);
-        setU32(b, kDepth, 0xFFFFFFFF);
+        set32(b, kFlags, 0x100F | 0x20000 | 0x800000);
+        set32(b, kMips, 0xFFFFFFFF);
+        set32(b, kDepth, 0xFFFFFFFF);
         cases.push_back({"levels_and_depth_max", b});
     }
     for (const Case& c : cases) {
@@ -396,7 +396,7 @@ TEST(DDSFile, RefusesBadAndHostileFiles)
 
 // Every shorter prefix of a written file is refused; every single-byte change of its headers
 // either loads whole or loads nothing (and never reads or writes out of bounds).
-TEST(DDSFile, SurvivesTruncationAndEveryHeaderByteChanged)
+TEST(TextureDDS, SurvivesTruncationAndEveryHeaderByteChanged)
 {
     for (const CQELTextureHeader& header :
          {CQELTextureHeader(kRGBA8, 3, 5, 1, 2, 2, 1), CQELTextureHeader(L("rgb", 5, 6, 5), 2, 3, 1, 2, 1, 1, eQELTCSpacelRGB,
@@ -408,7 +408,7 @@ TEST(DDSFile, SurvivesTruncationAndEveryHeaderByteChanged)
             CQELTexture cut = loadBytes("mutate_cut", std::vector<uint8_t>(good.begin(), good.begin() + n));
             EXPECT_EQ(cut.getTextureDataSize(), 0u) << n;
         }
-        const size_t headerEnd = good.size() > 148 && u32At(good, kFourCC) == fourCC("DX10") ? 148 : 128;
+        const size_t headerEnd = good.size() > 148 && get32(good, kFourCC) == fourCC("DX10") ? 148 : 128;
         for (size_t at = 4; at < headerEnd; ++at) {
             for (uint8_t v : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x80), uint8_t(good[at] ^ 0x01)}) {
                 std::vector<uint8_t> b = good;
@@ -422,7 +422,7 @@ TEST(DDSFile, SurvivesTruncationAndEveryHeaderByteChanged)
 // One texel of a packed or float format, as other tools write it, converts to the colour its
 // published format definition gives: the words of 10:10:10:2 and 11:11:10 formats hold red in
 // their low bits, the Direct3D float formats hold red first in memory.
-TEST(DDSFile, ForeignTexelsConvertToTheirPublishedColours)
+TEST(TextureDDS, ForeignTexelsConvertToTheirPublishedColours)
 {
     enum Form { eMask, eFourCC, eDX10 };
     struct Case {
@@ -459,7 +459,7 @@ TEST(DDSFile, ForeignTexelsConvertToTheirPublishedColours)
             f = dx10File(1, 1, c.code, 3, 0, 1, 0);
         } else {
             f = maskFile(1, 1, c.form == eFourCC ? 0x4 : c.flags, c.bits, c.r, c.g, c.b, c.a, 0);
-            if (c.form == eFourCC) setU32(f, kFourCC, c.code);
+            if (c.form == eFourCC) set32(f, kFourCC, c.code);
         }
         f.insert(f.end(), c.texel.begin(), c.texel.end());
         CQELTexture t = loadBytes(c.name, f);
@@ -475,7 +475,7 @@ TEST(DDSFile, ForeignTexelsConvertToTheirPublishedColours)
 // ---------------------------------------------------------------------------------------------
 // Files of an independent tool: ImageMagick writes uncompressed DDS files.
 
-TEST(DDSFileInterop, LoadsTheUncompressedDDSThatImageMagickWrites)
+TEST(TextureDDSInterop, LoadsTheUncompressedDDSThatImageMagickWrites)
 {
     if (!haveTool(kConvert)) GTEST_SKIP() << "ImageMagick missing";
     // ImageMagick writes A8R8G8B8 for images with alpha, R8G8B8 without, and a MIP chain for
@@ -519,7 +519,7 @@ TEST(DDSFileInterop, LoadsTheUncompressedDDSThatImageMagickWrites)
     }
 }
 
-TEST(DDSFileInterop, ExchangesDXT1FilesWithImageMagick)
+TEST(TextureDDSInterop, ExchangesDXT1FilesWithImageMagick)
 {
     if (!haveTool(kConvert)) GTEST_SKIP() << "ImageMagick missing";
     // ImageMagick's DXT1 file of an 8 x 4 image with its MIP chain loads as DXT1 blocks; written
@@ -539,8 +539,8 @@ TEST(DDSFileInterop, ExchangesDXT1FilesWithImageMagick)
     ASSERT_TRUE(t.saveFile(ours.c_str()));
     const std::vector<uint8_t> written = readFile(ours);
     ASSERT_EQ(written.size(), file.size());
-    EXPECT_EQ(u32At(written, kPitch), 16u);
-    EXPECT_EQ(u32At(file, kPitch), 16u);
+    EXPECT_EQ(get32(written, kPitch), 16u);
+    EXPECT_EQ(get32(file, kPitch), 16u);
     ASSERT_TRUE(run(std::string(kConvert) + " " + theirs + " -depth 8 rgba:" + rawTheirs));
     ASSERT_TRUE(run(std::string(kConvert) + " " + ours + " -depth 8 rgba:" + rawOurs));
     const std::vector<uint8_t> a = readFile(rawTheirs), b = readFile(rawOurs);
@@ -549,7 +549,7 @@ TEST(DDSFileInterop, ExchangesDXT1FilesWithImageMagick)
     EXPECT_EQ(a, b);
 }
 
-TEST(DDSFileInterop, ImageMagickReadsTheDDSWeWrite)
+TEST(TextureDDSInterop, ImageMagickReadsTheDDSWeWrite)
 {
     if (!haveTool(kConvert)) GTEST_SKIP() << "ImageMagick missing";
     // a, r, g, b packed in a 32-bit word: the A8R8G8B8 mask form that every DDS reader knows.

@@ -72,7 +72,7 @@ int DecomposeRows(int m, int n, std::vector<float>& a, std::vector<float>& w, st
 
 } // namespace
 
-TEST(KernelSolversTest, HandComputedDecompositions)
+TEST(AmtcSvdTest, HandComputedDecompositions)
 {
     struct Case
     {
@@ -105,7 +105,7 @@ TEST(KernelSolversTest, HandComputedDecompositions)
     }
 }
 
-TEST(KernelSolversTest, ZeroMatrixGivesIdentityFactors)
+TEST(AmtcSvdTest, ZeroMatrixGivesIdentityFactors)
 {
     const int m = 4;
     const int n = 3;
@@ -123,7 +123,7 @@ TEST(KernelSolversTest, ZeroMatrixGivesIdentityFactors)
             EXPECT_EQ(a[r * n + c], r == c ? 1.0f : 0.0f);
 }
 
-TEST(KernelSolversTest, FewerRowsThanColumnsIsRefused)
+TEST(AmtcSvdTest, FewerRowsThanColumnsIsRefused)
 {
     std::vector<float> a = {1, 2, 3, 4, 5, 6};
     std::vector<float> w;
@@ -135,7 +135,7 @@ TEST(KernelSolversTest, FewerRowsThanColumnsIsRefused)
     EXPECT_EQ(SingValDecompFixedWidth_4(3, flat.data(), fw, fv), 0);
 }
 
-TEST(KernelSolversTest, FixedWidthDecomposeAndSolve)
+TEST(AmtcSvdTest, FixedWidthDecomposeAndSolve)
 {
     struct Case
     {
@@ -185,7 +185,7 @@ TEST(KernelSolversTest, FixedWidthDecomposeAndSolve)
     }
 }
 
-TEST(KernelSolversTest, BackSubstitutionSkipsOnlyExactZeroSingularValues)
+TEST(AmtcSvdTest, BackSubstitutionSkipsOnlyExactZeroSingularValues)
 {
     // U = I (3 x 2 column-orthonormal), V = I: x[j] = b[j] / w[j], or 0 when w[j] is exactly 0.
     float u0[2] = {1, 0};
@@ -207,7 +207,7 @@ TEST(KernelSolversTest, BackSubstitutionSkipsOnlyExactZeroSingularValues)
     EXPECT_EQ(x[1], 5.0f);
 }
 
-TEST(KernelSolversTest, SelfTestIsSilent)
+TEST(AmtcSvdTest, SelfTestIsSilent)
 {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -218,7 +218,7 @@ TEST(KernelSolversTest, SelfTestIsSilent)
     EXPECT_EQ(out, "");
 }
 
-TEST(KernelSolversTest, CholeskyIdentityAndZero)
+TEST(AmtcSvdTest, CholeskyIdentityAndZero)
 {
     struct Case
     {
@@ -252,7 +252,7 @@ TEST(KernelSolversTest, CholeskyIdentityAndZero)
     }
 }
 
-TEST(KernelSolversTest, CholeskySolvesTridiagonalSystem)
+TEST(AmtcSvdTest, CholeskySolvesTridiagonalSystem)
 {
     // Upper triangle and diagonal of a symmetric positive definite tridiagonal matrix:
     // 4 on the diagonal, -1 beside it. Variable 7 has a zero pivot and no coupling: it drops out.

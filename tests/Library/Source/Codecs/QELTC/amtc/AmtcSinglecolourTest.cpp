@@ -1,4 +1,5 @@
 #include "Library/Source/Codecs/QELTC/amtc/amtc_kernel.h"
+#include "tests/Library/Source/Codecs/QELTC/amtc/AmtcTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,9 @@
 // Row access to the generated best-match tables (defined with them).
 const uint8_t* GetBestMatchTableRow(int table, int value);
 
-namespace {
+using amtctest::Widened;
 
-/// @brief The 8-bit values a table's A or B channel can take, widened as the decoder does.
-std::vector<int> Widened(int bits) {
-    std::vector<int> out;
-    for (int c = 0; c < (1 << bits); ++c) {
-        int c5 = c;
-        if (bits == 4) c5 = (c << 1) | (c >> 3);
-        if (bits == 3) c5 = (c << 2) | (c >> 1);
-        out.push_back((c5 << 3) | (c5 >> 2));
-    }
-    return out;
-}
-
-} // namespace
-
-TEST(KernelSingleColourTest, SampleRowsAtValue100)
+TEST(AmtcSinglecolourTest, SampleRowsAtValue100)
 {
     struct Case {
         int table;
@@ -51,7 +38,7 @@ TEST(KernelSingleColourTest, SampleRowsAtValue100)
     EXPECT_EQ(GetBestMatchTableRow(0, 256), nullptr);
 }
 
-TEST(KernelSingleColourTest, SingleValueOptionsMatchBruteForce)
+TEST(AmtcSinglecolourTest, SingleValueOptionsMatchBruteForce)
 {
     // Options 0 and 4 use A alone and B alone: their error is the nearest representable value's.
     struct Case {
@@ -81,7 +68,7 @@ TEST(KernelSingleColourTest, SingleValueOptionsMatchBruteForce)
     }
 }
 
-TEST(KernelSingleColourTest, OpaqueBlocksPickTheDocumentedOption)
+TEST(AmtcSinglecolourTest, OpaqueBlocksPickTheDocumentedOption)
 {
     struct Case {
         uint32_t value;
@@ -119,7 +106,7 @@ TEST(KernelSingleColourTest, OpaqueBlocksPickTheDocumentedOption)
     EXPECT_EQ(PackedB(b), rows[2][3 * 7 + 2]);
 }
 
-TEST(KernelSingleColourTest, OpacityChoosesTheTables)
+TEST(AmtcSinglecolourTest, OpacityChoosesTheTables)
 {
     // 248 takes the opaque tables (both alphas 255); 247 the translucent ones.
     uint32_t a = 0;

@@ -29,7 +29,7 @@ std::vector<uint8_t> ktxHeader(uint32_t glType, uint32_t glFormat, uint32_t glIn
     std::vector<uint8_t> b = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
     for (uint32_t v : {0x04030201u, glType, 1u, glFormat, glInternalFormat, glFormat, w, h, d, arrays, faces, mips,
                        kvBytes})
-        putU32(b, v);
+        put32(b, v);
     return b;
 }
 
@@ -38,7 +38,7 @@ std::vector<uint8_t> kvPair(const std::string& key, const std::string& value)
 {
     std::vector<uint8_t> b;
     const uint32_t size = uint32_t(key.size() + 1 + value.size() + 1);
-    putU32(b, size);
+    put32(b, size);
     b.insert(b.end(), key.begin(), key.end());
     b.push_back(0);
     b.insert(b.end(), value.begin(), value.end());
@@ -53,7 +53,7 @@ CQELTexture loadBytes(const std::string& name, const std::vector<uint8_t>& bytes
     return containertest::loadBytes("cont-ktx-tmp", name + ".ktx", bytes);
 }
 
-TEST(KTXFile, WritesHeaderOrientationPairAndData)
+TEST(TextureKTX, WritesHeaderOrientationPairAndData)
 {
     CQELTexture t = patterned(CQELTextureHeader(kRGBA8, 3, 3));
     t.setOrientation(static_cast<EQELTOrientation>(eQELTOrientLeft | eQELTOrientOut));
@@ -63,16 +63,16 @@ TEST(KTXFile, WritesHeaderOrientationPairAndData)
     remove(path.c_str());
     ASSERT_EQ(b.size(), 136u);
     const uint32_t expected[] = {0x04030201, 0x1401, 1, 0x1908, 0x8058, 0x1908, 3, 3, 0, 0, 1, 1, 32};
-    for (size_t i = 0; i < 13; ++i) EXPECT_EQ(u32At(b, 12 + 4 * i), expected[i]) << "field " << i;
-    EXPECT_EQ(u32At(b, 64), 27u);
+    for (size_t i = 0; i < 13; ++i) EXPECT_EQ(get32(b, 12 + 4 * i), expected[i]) << "field " << i;
+    EXPECT_EQ(get32(b, 64), 27u);
     const char pair[] = "KTXOrientation\0S=l,T=d,R=o";
     EXPECT_EQ(memcmp(&b[68], pair, sizeof pair), 0);
     EXPECT_EQ(b[95], 0); // padding
-    EXPECT_EQ(u32At(b, 96), 36u);
+    EXPECT_EQ(get32(b, 96), 36u);
     EXPECT_EQ(memcmp(&b[100], t.getDataPtr(0, 0, 0), 36), 0);
 }
 
-TEST(KTXFile, PadsRowsAndCountsThemInImageSize)
+TEST(TextureKTX, PadsRowsAndCountsThemInImageSize)
 {
     // 3 x 2 RGB8: rows of 9 bytes, each followed by 3 zero bytes; imageSize counts the 24 stored bytes.
     CQELTexture t = patterned(CQELTextureHeader(kRGB8, 2, 3));
@@ -81,7 +81,7 @@ TEST(KTXFile, PadsRowsAndCountsThemInImageSize)
     const std::vector<uint8_t> b = readFile(path);
     remove(path.c_str());
     ASSERT_EQ(b.size(), 96u + 4 + 24);
-    EXPECT_EQ(u32At(b, 96), 24u);
+    EXPECT_EQ(get32(b, 96), 24u);
     const uint8_t* data = t.getDataPtr(0, 0, 0);
     for (int row = 0; row < 2; ++row) {
         EXPECT_EQ(memcmp(&b[100 + 12 * row], data + 9 * row, 9), 0) << row;
@@ -101,7 +101,7 @@ std::vector<uint8_t> rgb8File(uint32_t w, uint32_t h, uint32_t levels, bool padR
         const uint32_t lw = std::max(w >> level, 1u), lh = std::max(h >> level, 1u);
         const uint32_t rowBytes = 3 * lw, rowPadding = (4 - rowBytes % 4) % 4;
         const uint32_t imageSize = (sizeCountsPadding ? rowBytes + rowPadding : rowBytes) * lh;
-        putU32(b, imageSize);
+        put32(b, imageSize);
         for (uint32_t row = 0; row < lh; ++row) {
             for (uint32_t i = 0; i < rowBytes; ++i, ++next) {
                 b.push_back(next);
@@ -117,7 +117,7 @@ std::vector<uint8_t> rgb8File(uint32_t w, uint32_t h, uint32_t levels, bool padR
 // Rows are stored padded to 4 bytes, whatever imageSize says: files whose imageSize leaves the row
 // padding out (this library's earlier files) read like standard ones. A file too short for padded
 // rows holds them unpadded (as some writers store them) and is read that way.
-TEST(KTXFile, ReadsRowsPaddedOrNotAsTheFileHoldsThem)
+TEST(TextureKTX, ReadsRowsPaddedOrNotAsTheFileHoldsThem)
 {
     const struct { const char* name; uint32_t w, h, levels; bool padRows, sizeCountsPadding; } cases[] = {
         {"padded_standard", 3, 2, 2, true, true},
@@ -141,7 +141,7 @@ TEST(KTXFile, ReadsRowsPaddedOrNotAsTheFileHoldsThem)
     }
 }
 
-TEST(KTXFile, PlainCubeMapStoresOneFaceSizePerLevel)
+TEST(TextureKTX, PlainCubeMapStoresOneFaceSizePerLevel)
 {
     // ETC1 cube map 4 x 4 with two levels: imageSize is one face (8 bytes), six faces follow.
     CQELTexture t = patterned(CQELTextureHeader(eQELTPF_ETC1, 4, 4, 1, 2, 1, 6));
@@ -150,10 +150,10 @@ TEST(KTXFile, PlainCubeMapStoresOneFaceSizePerLevel)
     const std::vector<uint8_t> b = readFile(path);
     remove(path.c_str());
     ASSERT_EQ(b.size(), 96u + 2 * (4 + 48));
-    EXPECT_EQ(u32At(b, 12 + 4 * 4), 0x8D64u); // ETC1_RGB8_OES
-    EXPECT_EQ(u32At(b, 12 + 4 * 10), 6u);
-    EXPECT_EQ(u32At(b, 96), 8u);
-    EXPECT_EQ(u32At(b, 96 + 52), 8u);
+    EXPECT_EQ(get32(b, 12 + 4 * 4), 0x8D64u); // ETC1_RGB8_OES
+    EXPECT_EQ(get32(b, 12 + 4 * 10), 6u);
+    EXPECT_EQ(get32(b, 96), 8u);
+    EXPECT_EQ(get32(b, 96 + 52), 8u);
     EXPECT_EQ(memcmp(&b[100], t.getDataPtr(0, 0, 0), 48), 0);
     EXPECT_EQ(memcmp(&b[152], t.getDataPtr(1, 0, 0), 48), 0);
 }
@@ -166,7 +166,7 @@ struct RoundTripCase {
     uint32_t orientation;
 };
 
-TEST(KTXFile, EverythingWrittenLoadsBackIdentical)
+TEST(TextureKTX, EverythingWrittenLoadsBackIdentical)
 {
     const RoundTripCase cases[] = {
         {"rgba8_levels", kRGBA8, 5, 3, 1, 3, 1, 1, 0, 0, 0},
@@ -194,7 +194,7 @@ TEST(KTXFile, EverythingWrittenLoadsBackIdentical)
     }
 }
 
-TEST(KTXFile, ReadsTheOrientationValueAndKeyInAnyCase)
+TEST(TextureKTX, ReadsTheOrientationValueAndKeyInAnyCase)
 {
     const struct { const char* key; const char* value; uint32_t expected; } cases[] = {
         {"KTXOrientation", "S=l,T=u,R=o", 7},
@@ -209,8 +209,8 @@ TEST(KTXFile, ReadsTheOrientationValueAndKeyInAnyCase)
         std::vector<uint8_t> pair = kvPair(c.key, c.value);
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 1, 1, 0, 0, 1, 1, uint32_t(pair.size()));
         b.insert(b.end(), pair.begin(), pair.end());
-        putU32(b, 4);
-        putU32(b, 0xAABBCCDD);
+        put32(b, 4);
+        put32(b, 0xAABBCCDD);
         CQELTexture t = loadBytes("orient", b);
         ASSERT_EQ(t.getTextureDataSize(), 4u) << c.key << " " << c.value;
         EXPECT_TRUE(t.hasMetaData(QELTEX_CURR_IDENT, eQELTMetaDataTextureOrientation));
@@ -220,7 +220,7 @@ TEST(KTXFile, ReadsTheOrientationValueAndKeyInAnyCase)
     }
 }
 
-TEST(KTXFile, CompressedInternalFormatsLoadAsTheirPixelFormat)
+TEST(TextureKTX, CompressedInternalFormatsLoadAsTheirPixelFormat)
 {
     const struct { uint32_t internal; uint64_t format; int colourSpace; uint32_t blockBytes; } cases[] = {
         {0x8D64, eQELTPF_ETC1, 0, 8},          {0x9274, eQELTPF_ETC2_RGB, 0, 8},
@@ -231,7 +231,7 @@ TEST(KTXFile, CompressedInternalFormatsLoadAsTheirPixelFormat)
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> b = ktxHeader(0, 0, c.internal, 4, 4, 0, 0, 1, 1, 0);
-        putU32(b, c.blockBytes);
+        put32(b, c.blockBytes);
         for (uint32_t i = 0; i < c.blockBytes; ++i) b.push_back(uint8_t(i));
         CQELTexture t = loadBytes("compressed", b);
         ASSERT_EQ(t.getTextureDataSize(), c.blockBytes) << std::hex << c.internal;
@@ -243,7 +243,7 @@ TEST(KTXFile, CompressedInternalFormatsLoadAsTheirPixelFormat)
 
 // One texel of a packed format, as other tools write it, converts to the colour its published
 // OpenGL definition gives: the _REV packings hold red in their low bits, the others in the high.
-TEST(KTXFile, ForeignTexelsConvertToTheirPublishedColours)
+TEST(TextureKTX, ForeignTexelsConvertToTheirPublishedColours)
 {
     const struct { const char* name; uint32_t internal, format, type; std::vector<uint8_t> texel; uint8_t rgba[4]; } cases[] = {
         {"rgb10_a2_red", 0x8059, 0x1908, 0x8368, {0xFF, 0x03, 0x00, 0xC0}, {255, 0, 0, 255}},
@@ -259,7 +259,7 @@ TEST(KTXFile, ForeignTexelsConvertToTheirPublishedColours)
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> b = ktxHeader(c.type, c.format, c.internal, 1, 1, 0, 0, 1, 1, 0);
         // One row of one texel, padded to 4 bytes.
-        putU32(b, uint32_t((c.texel.size() + 3) / 4 * 4));
+        put32(b, uint32_t((c.texel.size() + 3) / 4 * 4));
         b.insert(b.end(), c.texel.begin(), c.texel.end());
         while (b.size() % 4) b.push_back(0);
         CQELTexture t = loadBytes(c.name, b);
@@ -272,11 +272,11 @@ TEST(KTXFile, ForeignTexelsConvertToTheirPublishedColours)
     }
 }
 
-TEST(KTXFile, RefusesBadAndHostileFiles)
+TEST(TextureKTX, RefusesBadAndHostileFiles)
 {
     const std::vector<uint8_t> good = [] {
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 2, 1, 0, 0, 1, 1, 0);
-        putU32(b, 8);
+        put32(b, 8);
         for (int i = 0; i < 8; ++i) b.push_back(uint8_t(i));
         return b;
     }();
@@ -305,13 +305,13 @@ TEST(KTXFile, RefusesBadAndHostileFiles)
     {
         // Key/value data that runs past the end of the file.
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 1, 1, 0, 0, 1, 1, 1000);
-        putU32(b, 4);
+        put32(b, 4);
         cases.push_back({"kv_past_file", b});
     }
     {
         // A pair whose size runs past the key/value data (but not past the file).
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 1, 1, 0, 0, 1, 1, 8);
-        putU32(b, 0x7FFFFFF0);
+        put32(b, 0x7FFFFFF0);
         for (int i = 0; i < 64; ++i) b.push_back('A');
         cases.push_back({"pair_past_kv", b});
     }
@@ -324,33 +324,33 @@ TEST(KTXFile, RefusesBadAndHostileFiles)
     {
         // 1 x 1 RGBA8 with 2^30 faces: 2^32 bytes, which would wrap a 32-bit size to 0.
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 1, 1, 0, 0, 0x40000000, 1, 0);
-        putU32(b, 4);
-        putU32(b, 0);
+        put32(b, 4);
+        put32(b, 0);
         cases.push_back({"faces_wrap", b});
     }
     {
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
                                            0xFFFFFFFF, 0xFFFFFFFF, 0);
-        putU32(b, 4);
-        putU32(b, 0);
+        put32(b, 4);
+        put32(b, 0);
         cases.push_back({"all_sizes_max", b});
     }
     {
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 65536, 65536, 0, 0, 1, 1, 0);
-        putU32(b, 0);
+        put32(b, 0);
         cases.push_back({"image_larger_than_file", b});
     }
     {
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 1, 1, 0, 0, 1, 0xFFFFFFFF, 0);
-        putU32(b, 4);
-        putU32(b, 0);
+        put32(b, 4);
+        put32(b, 0);
         cases.push_back({"many_levels", b});
     }
     cases.push_back({"no_levels", ktxHeader(0x1401, 0x1908, 0x8058, 2, 1, 0, 0, 1, 0, 0)});
     {
         // An imageSize larger than the rest of the file, although the file holds both levels.
         std::vector<uint8_t> b = ktxHeader(0x1401, 0x1908, 0x8058, 2, 2, 0, 0, 1, 2, 0);
-        putU32(b, 0xFFFFFFFD);
+        put32(b, 0xFFFFFFFD);
         for (int i = 0; i < 40; ++i) b.push_back(uint8_t(i));
         cases.push_back({"image_size_past_file", b});
     }
@@ -361,7 +361,7 @@ TEST(KTXFile, RefusesBadAndHostileFiles)
     }
 }
 
-TEST(KTXFile, WriterRefusesATextureWithoutDataAndRemovesNothingElse)
+TEST(TextureKTX, WriterRefusesATextureWithoutDataAndRemovesNothingElse)
 {
     CQELTexture empty;
     const std::string path = tempPath("empty.ktx");
@@ -386,7 +386,7 @@ TEST(KTXFile, WriterRefusesATextureWithoutDataAndRemovesNothingElse)
 
 // Every shorter prefix of a written file is refused; every single-byte change of its header and
 // key/value data either loads whole or loads nothing (and never reads or writes out of bounds).
-TEST(KTXFile, SurvivesTruncationAndEveryHeaderByteChanged)
+TEST(TextureKTX, SurvivesTruncationAndEveryHeaderByteChanged)
 {
     CQELTexture t = patterned(CQELTextureHeader(kRGB8, 3, 5, 1, 2, 2, 1));
     t.setOrientation(eQELTOrientUp);
@@ -411,7 +411,7 @@ TEST(KTXFile, SurvivesTruncationAndEveryHeaderByteChanged)
 // ---------------------------------------------------------------------------------------------
 // Files of an independent tool: astcenc decompresses to an uncompressed KTX and reads ours.
 
-TEST(KTXFileInterop, LoadsTheUncompressedKTXThatAstcencWrites)
+TEST(TextureKTXInterop, LoadsTheUncompressedKTXThatAstcencWrites)
 {
     if (!haveTool(kConvert) || !haveTool(kAstcenc)) GTEST_SKIP() << "astcenc or ImageMagick missing";
     // Red at the top, blue at the bottom: the first stored row must be red. A translucent image
@@ -447,7 +447,7 @@ TEST(KTXFileInterop, LoadsTheUncompressedKTXThatAstcencWrites)
     }
 }
 
-TEST(KTXFileInterop, LoadsTheHalfFloatKTXThatAstcencWrites)
+TEST(TextureKTXInterop, LoadsTheHalfFloatKTXThatAstcencWrites)
 {
     if (!haveTool(kConvert) || !haveTool(kAstcenc)) GTEST_SKIP() << "astcenc or ImageMagick missing";
     // An opaque image decoded as HDR: RGB16F rows of 42 bytes, which astcenc stores unpadded.
@@ -460,14 +460,14 @@ TEST(KTXFileInterop, LoadsTheHalfFloatKTXThatAstcencWrites)
     for (const std::string& p : {png, astc, ktx}) remove(p.c_str());
 
     ASSERT_GE(file.size(), 68u + 210);
-    ASSERT_EQ(u32At(file, 64), 210u); // imageSize of the unpadded rows
+    ASSERT_EQ(get32(file, 64), 210u); // imageSize of the unpadded rows
     ASSERT_EQ(t.getTextureDataSize(), 210u);
     EXPECT_EQ(t.getPixelType().PixelTypeID, L("rgb", 16, 16, 16));
     EXPECT_EQ(t.getChannelType(), eQELTVarTypeSignedFloat);
     EXPECT_EQ(memcmp(t.getDataPtr(0, 0, 0), &file[68], 210), 0);
 }
 
-TEST(KTXFileInterop, AstcencReadsTheKTXWeWrite)
+TEST(TextureKTXInterop, AstcencReadsTheKTXWeWrite)
 {
     if (!haveTool(kConvert) || !haveTool(kAstcenc)) GTEST_SKIP() << "astcenc or ImageMagick missing";
     // 6 x 3 RGBA8 with distinct pixels; astcenc compresses it at the highest quality and its

@@ -1,28 +1,24 @@
 #include "Library/Source/Codecs/QELTC/amtc/amtc_kernel.h"
+#include "tests/Library/Source/Codecs/QELTC/amtc/AmtcTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace {
 
 /// @brief The 8-bit values of n-bit codes widened as the decoder widens them.
 std::set<uint32_t> WidenedSet(int bits) {
-    std::set<uint32_t> out;
-    for (int c = 0; c < (1 << bits); ++c) {
-        int c5 = c;
-        if (bits == 4) c5 = (c << 1) | (c >> 3);
-        if (bits == 3) c5 = (c << 2) | (c >> 1);
-        out.insert(uint32_t((c5 << 3) | (c5 >> 2)));
-    }
-    return out;
+    const std::vector<int> values = amtctest::Widened(bits);
+    return std::set<uint32_t>(values.begin(), values.end());
 }
 
 } // namespace
 
-TEST(KernelOBoxTest, OpacityRules)
+TEST(AmtcOboxTest, OpacityRules)
 {
     struct Case {
         int version2;
@@ -50,7 +46,7 @@ TEST(KernelOBoxTest, OpacityRules)
     }
 }
 
-TEST(KernelOBoxTest, HalfwayValuesMoveEqualColoursApart)
+TEST(AmtcOboxTest, HalfwayValuesMoveEqualColoursApart)
 {
     // 4 lies halfway between the 5-bit values 0 and 8.
     const float c[4] = {4, 4, 0, 255};
@@ -63,7 +59,7 @@ TEST(KernelOBoxTest, HalfwayValuesMoveEqualColoursApart)
     EXPECT_EQ(PackedG(ob), 8u);
 }
 
-TEST(KernelOBoxTest, OutputsAreAlwaysStorable)
+TEST(AmtcOboxTest, OutputsAreAlwaysStorable)
 {
     uint32_t state = 12345u;
     auto next = [&state]() {
@@ -111,7 +107,7 @@ TEST(KernelOBoxTest, OutputsAreAlwaysStorable)
     EXPECT_EQ(fb, ib);
 }
 
-TEST(KernelOBoxTest, BoxOperations)
+TEST(AmtcOboxTest, BoxOperations)
 {
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     OrientedBBox box;
@@ -145,7 +141,7 @@ TEST(KernelOBoxTest, BoxOperations)
     EXPECT_FLOAT_EQ(box.Min[2], 3.0f);
 }
 
-TEST(KernelOBoxTest, MixClampsOnlyOutsideTheUnitRange)
+TEST(AmtcOboxTest, MixClampsOnlyOutsideTheUnitRange)
 {
     const uint32_t p = PackRGBA(0, 100, 200, 255);
     const uint32_t q = PackRGBA(200, 100, 0, 255);

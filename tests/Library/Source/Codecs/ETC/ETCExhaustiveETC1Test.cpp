@@ -40,7 +40,7 @@ void texturedBlock(uint8_t rgb[48], uint32_t seed)
 }
 } // namespace
 
-TEST(ETCSearchETC1, StagesOnACandidateColouredBlock)
+TEST(ETCExhaustiveETC1, StagesOnACandidateColouredBlock)
 {
     const uint8_t colour[3] = {100, 150, 50};
     uint8_t block[64];
@@ -75,7 +75,7 @@ TEST(ETCSearchETC1, StagesOnACandidateColouredBlock)
     }
 }
 
-TEST(ETCSearchETC1, IndividualBlackAndWhiteHalves)
+TEST(ETCExhaustiveETC1, IndividualBlackAndWhiteHalves)
 {
     uint8_t rgb[48];
     for (int y = 0; y < 4; ++y)
@@ -86,7 +86,7 @@ TEST(ETCSearchETC1, IndividualBlackAndWhiteHalves)
     EXPECT_EQ(w2, 0x00FF00FFu);
 }
 
-TEST(ETCSearchETC1, SearchesFindExactlyRepresentableBlocks)
+TEST(ETCExhaustiveETC1, SearchesFindExactlyRepresentableBlocks)
 {
     struct Case {
         bool differential;
@@ -139,7 +139,7 @@ TEST(ETCSearchETC1, SearchesFindExactlyRepresentableBlocks)
     }
 }
 
-TEST(ETCSearchETC1, BoundsAndQualityOrdering)
+TEST(ETCExhaustiveETC1, BoundsAndQualityOrdering)
 {
     uint8_t rgb[48];
     texturedBlock(rgb, 77);
@@ -183,7 +183,7 @@ TEST(ETCSearchETC1, BoundsAndQualityOrdering)
     EXPECT_LE(calcBlockPerceptualErrorRGB(rgb, dec, 4, 0, 0), fastP + 1e-9);
 }
 
-TEST(ETCSearchETC1, ErrorMeasuresAndFlatCombinedBlock)
+TEST(ETCExhaustiveETC1, ErrorMeasuresAndFlatCombinedBlock)
 {
     uint8_t white[48], black[48];
     std::memset(white, 255, sizeof white);
@@ -205,7 +205,7 @@ TEST(ETCSearchETC1, ErrorMeasuresAndFlatCombinedBlock)
     EXPECT_EQ(w1 & 0x07070700u, 0u) << "zero deltas";
 }
 
-TEST(ETCSearchETC1, PrunedSearchesMatchTheirReferenceForms)
+TEST(ETCExhaustiveETC1, PrunedSearchesMatchTheirReferenceForms)
 {
     // Bounds: none and random ones, often below the seed error, where the plain differential
     // search still accepts blocks between the bound and the seed error.

@@ -62,7 +62,7 @@ std::string headerLines(const char* width, const char* height, const char* metaS
            metaSize + "\n";
 }
 
-TEST(CHeaderExport, WritesTheFileImageAsAByteArray)
+TEST(TextureCHeader, WritesTheFileImageAsAByteArray)
 {
     CQELTexture t(CQELTextureHeader(0x0808080861626772ull, 1, 1));
     uint8_t* p = t.getDataPtr(0, 0, 0);
@@ -78,7 +78,7 @@ TEST(CHeaderExport, WritesTheFileImageAsAByteArray)
     rmdir(dir.c_str());
 }
 
-TEST(CHeaderExport, WritesMetadataBlocksAndBreaksDataLinesEvery32Bytes)
+TEST(TextureCHeader, WritesMetadataBlocksAndBreaksDataLinesEvery32Bytes)
 {
     // 10 x 1 RGBA8: 40 data bytes, a line break after the 32nd; one orientation block (y up).
     CQELTexture t(CQELTextureHeader(0x0808080861626772ull, 1, 10));
@@ -110,7 +110,7 @@ TEST(CHeaderExport, WritesMetadataBlocksAndBreaksDataLinesEvery32Bytes)
 
 // The array name is the file name made a valid C identifier: every character but an ASCII letter,
 // digit or underscore becomes '_', a leading digit gets a '_' before it, and an empty name is "_".
-TEST(CHeaderExport, MakesTheArrayNameAValidIdentifier)
+TEST(TextureCHeader, MakesTheArrayNameAValidIdentifier)
 {
     const struct { const char* file; const char* name; } cases[] = {
         {"my-tex.h", "my_tex"},  {"tex.h", "tex"},     {"3d tex.h", "_3d_tex"},
@@ -131,7 +131,7 @@ TEST(CHeaderExport, MakesTheArrayNameAValidIdentifier)
 
 // A metadata block that holds a size but no bytes is written as that many zero bytes, as the
 // native container writes it, so the array stays a consistent file image.
-TEST(CHeaderExport, WritesZerosForAMetadataBlockWithoutBytes)
+TEST(TextureCHeader, WritesZerosForAMetadataBlockWithoutBytes)
 {
     CQELTexture t(CQELTextureHeader(0x0808080861626772ull, 1, 1));
     MetaDataBlock block;
@@ -150,7 +150,7 @@ TEST(CHeaderExport, WritesZerosForAMetadataBlockWithoutBytes)
               std::string::npos);
 }
 
-TEST(CHeaderExport, FailsWhenTheFileCannotBeWritten)
+TEST(TextureCHeader, FailsWhenTheFileCannotBeWritten)
 {
     CQELTexture t(CQELTextureHeader(0x0808080861626772ull, 1, 1));
     const std::string dir = tempDir();

@@ -1,4 +1,5 @@
 #include "Library/Source/Codecs/QELTC/amtc/amtc_kernel.h"
+#include "tests/Library/Source/Codecs/QELTC/amtc/AmtcTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -6,19 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+using amtctest::Settings4bpp;
 
-/// @brief Settings for a 4 x 4 block (9 x 9 window) with the given punch-through permission.
-EncoderSettings Settings4x4(uint32_t punchThrough) {
-    EncoderSettings s{};
-    s.Bpp = 4;
-    s.BlockWidth = 4;
-    s.BlockHeight = 4;
-    s.WindowWidth = 9;
-    s.WindowHeight = 9;
-    s.PunchThroughAllowed = punchThrough;
-    return s;
-}
+namespace {
 
 /// @brief Islands of a 9 x 9 window built by a pixel function.
 template <typename F>
@@ -26,7 +17,7 @@ int Islands(F pixel, uint32_t punchThrough, std::vector<uint8_t>* ids = nullptr)
     std::vector<uint8_t> win(81 * 4);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x) StoreRGBA8(&win[4 * (y * 9 + x)], pixel(x, y));
-    const EncoderSettings s = Settings4x4(punchThrough);
+    const EncoderSettings s = Settings4bpp(0, punchThrough);
     std::vector<uint8_t> id(81), order(81);
     const int n = AnalyseGraphicsProperties(win.data(), &s, id.data(), order.data());
     // The order buffer lists every pixel once, island by island.
@@ -40,7 +31,7 @@ int Islands(F pixel, uint32_t punchThrough, std::vector<uint8_t>* ids = nullptr)
 
 } // namespace
 
-TEST(KernelGraphicsTest, IslandsFollowColourAndGradients)
+TEST(AmtcGraphicsTest, IslandsFollowColourAndGradients)
 {
     EXPECT_EQ(Islands([](int, int) { return PackRGBA(40, 80, 120, 255); }, 0), 1);
     // A ramp along the rows drifts far beyond the distance limit but stays one island.
@@ -56,13 +47,13 @@ TEST(KernelGraphicsTest, IslandsFollowColourAndGradients)
     EXPECT_EQ(Islands(noisyClear, 1), 1);
     EXPECT_GT(Islands(noisyClear, 0), 1);
     // A window larger than the largest block's is refused.
-    EncoderSettings big = Settings4x4(0);
+    EncoderSettings big = Settings4bpp(0, 0);
     big.BlockWidth = 16;
     std::vector<uint8_t> win(33 * 9 * 4), id(33 * 9), order(33 * 9);
     EXPECT_EQ(AnalyseGraphicsProperties(win.data(), &big, id.data(), order.data()), -1);
 }
 
-TEST(KernelGraphicsTest, SwapRecommendationsAlignNeighbours)
+TEST(AmtcGraphicsTest, SwapRecommendationsAlignNeighbours)
 {
     const uint32_t red = PackRGBA(255, 0, 0, 255);
     const uint32_t blue = PackRGBA(0, 0, 255, 255);

@@ -32,7 +32,7 @@ CQELTexture loadBytes(const std::string& name, const std::vector<uint8_t>& bytes
     return containertest::loadBytes("cont-astc-tmp", name + ".astc", bytes);
 }
 
-TEST(ASTCFile, WritesHeaderAndTopLevelOnly)
+TEST(TextureASTC, WritesHeaderAndTopLevelOnly)
 {
     // 6x6 blocks over 13 x 7 texels: 3 x 2 blocks; the second MIP level is not written.
     CQELTexture t(CQELTextureHeader(eQELTPF_ASTC_6x6, 7, 13, 1, 2));
@@ -58,7 +58,7 @@ TEST(ASTCFile, WritesHeaderAndTopLevelOnly)
     EXPECT_EQ(memcmp(back.getDataPtr(0, 0, 0), p, 96), 0);
 }
 
-TEST(ASTCFile, MapsEveryFootprintBothWays)
+TEST(TextureASTC, MapsEveryFootprintBothWays)
 {
     const struct { uint8_t x, y, z; uint32_t id; } footprints[] = {
         {4, 4, 1, 27},  {5, 4, 1, 28},  {5, 5, 1, 29},  {6, 5, 1, 30},  {6, 6, 1, 31},  {8, 5, 1, 32},
@@ -81,7 +81,7 @@ TEST(ASTCFile, MapsEveryFootprintBothWays)
     }
 }
 
-TEST(ASTCFile, UsesAll24BitsOfTheSizes)
+TEST(TextureASTC, UsesAll24BitsOfTheSizes)
 {
     // 70000 x 1 with 12x12 blocks: 5834 blocks; the width needs the third byte.
     const uint32_t w = 70000, blocks = (w + 11) / 12;
@@ -98,7 +98,7 @@ TEST(ASTCFile, UsesAll24BitsOfTheSizes)
     EXPECT_EQ(b[9], 0x01);
 }
 
-TEST(ASTCFile, RefusesBadAndHostileFiles)
+TEST(TextureASTC, RefusesBadAndHostileFiles)
 {
     struct Case {
         const char* name;
@@ -138,7 +138,7 @@ TEST(ASTCFile, RefusesBadAndHostileFiles)
     }
 }
 
-TEST(ASTCFile, WriterRefusesWhatAnASTCFileCannotHold)
+TEST(TextureASTC, WriterRefusesWhatAnASTCFileCannotHold)
 {
     const std::string path = tempPath("refused.astc");
     // Not ASTC data: no footprint to name; the file is removed.
@@ -164,7 +164,7 @@ TEST(ASTCFile, WriterRefusesWhatAnASTCFileCannotHold)
 
 // Every shorter prefix of a file is refused; every single-byte change of its header either loads
 // whole or loads nothing.
-TEST(ASTCFile, SurvivesTruncationAndEveryHeaderByteChanged)
+TEST(TextureASTC, SurvivesTruncationAndEveryHeaderByteChanged)
 {
     const std::vector<uint8_t> good = astcFile(5, 4, 1, 9, 8, 1, 4);
     ASSERT_EQ(loadBytes("mutate_good", good).getTextureDataSize(), 64u);
@@ -181,7 +181,7 @@ TEST(ASTCFile, SurvivesTruncationAndEveryHeaderByteChanged)
     }
 }
 
-TEST(ASTCFileInterop, LoadsWhatAstcencWrites)
+TEST(TextureASTCInterop, LoadsWhatAstcencWrites)
 {
     if (!haveTool(kConvert) || !haveTool(kAstcenc)) GTEST_SKIP() << "astcenc or ImageMagick missing";
     const std::string png = tempPath("in.png"), astc = tempPath("in.astc"), upper = tempPath("in.ASTC"), again = tempPath("again.astc"),

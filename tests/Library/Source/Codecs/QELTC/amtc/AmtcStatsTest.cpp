@@ -82,7 +82,7 @@ bool ChosenSlotHasCandidate(const BlockStats& b) {
 
 } // namespace
 
-TEST(KernelStatsTest, FlatImagesStartFromTheirColour)
+TEST(AmtcStatsTest, FlatImagesStartFromTheirColour)
 {
     struct Case {
         int bpp;
@@ -115,7 +115,7 @@ TEST(KernelStatsTest, FlatImagesStartFromTheirColour)
     }
 }
 
-TEST(KernelStatsTest, ClearPixelsInVersion1TakeTheMeanAlpha)
+TEST(AmtcStatsTest, ClearPixelsInVersion1TakeTheMeanAlpha)
 {
     const uint32_t colour = PackRGBA(50, 60, 70, 200);
     StatsFixture f(16, 16, 4, 0, [&](uint32_t x, uint32_t y) { return (x == 0 && y == 0) ? PackRGBA(50, 60, 70, 0) : colour; });
@@ -138,7 +138,7 @@ TEST(KernelStatsTest, ClearPixelsInVersion1TakeTheMeanAlpha)
     EXPECT_TRUE(ChosenSlotHasCandidate(own));
 }
 
-TEST(KernelStatsTest, FullyClearVersion2WindowCopiesSetZero)
+TEST(AmtcStatsTest, FullyClearVersion2WindowCopiesSetZero)
 {
     StatsFixture f(8, 8, 4, 1, [](uint32_t, uint32_t) { return 0u; });
     ASSERT_TRUE(f.Run(1));
@@ -149,7 +149,7 @@ TEST(KernelStatsTest, FullyClearVersion2WindowCopiesSetZero)
     EXPECT_EQ(b.HasTransparent, 1u);
 }
 
-TEST(KernelStatsTest, BandsDoNotChangeTheResult)
+TEST(AmtcStatsTest, BandsDoNotChangeTheResult)
 {
     auto noise = [](uint32_t x, uint32_t y) {
         uint32_t s = x * 73856093u ^ y * 19349663u;
@@ -189,7 +189,7 @@ TEST(KernelStatsTest, BandsDoNotChangeTheResult)
     }
 }
 
-TEST(KernelStatsTest, UnusableSettingsFailTheBand)
+TEST(AmtcStatsTest, UnusableSettingsFailTheBand)
 {
     StatsFixture f(16, 16, 4, 1, [](uint32_t x, uint32_t) { return PackRGBA(x * 16, 0, 0, 255); });
     f.settings.WindowWidth = 3;  // inconsistent with the block width
@@ -199,7 +199,7 @@ TEST(KernelStatsTest, UnusableSettingsFailTheBand)
     EXPECT_FALSE(g.Run(1));
 }
 
-TEST(KernelStatsTest, PaletteSlotsTakePairsAndExchangedCopies)
+TEST(AmtcStatsTest, PaletteSlotsTakePairsAndExchangedCopies)
 {
     struct Case {
         uint32_t colours;

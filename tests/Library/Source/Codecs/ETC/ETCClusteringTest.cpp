@@ -44,7 +44,7 @@ bool holdsPair(const uint8_t r[2][3], const uint8_t a[3], const uint8_t b[3])
 
 } // namespace
 
-TEST(ETCEncodeClustering, OneColourBlockGivesThatColourTwice)
+TEST(ETCClustering, OneColourBlockGivesThatColourTwice)
 {
     const uint8_t colours[][3] = {{0, 0, 0}, {255, 255, 255}, {17, 200, 99}, {128, 128, 128}};
     for (const Variant& v : kVariants)
@@ -58,7 +58,7 @@ TEST(ETCEncodeClustering, OneColourBlockGivesThatColourTwice)
         }
 }
 
-TEST(ETCEncodeClustering, TwoColourBlocksAreSeparated)
+TEST(ETCClustering, TwoColourBlocksAreSeparated)
 {
     // Colours far apart in hue (the intensity-blind variants need a chroma difference).
     const uint8_t a[3] = {230, 40, 40};
@@ -75,7 +75,7 @@ TEST(ETCEncodeClustering, TwoColourBlocksAreSeparated)
         }
 }
 
-TEST(ETCEncodeClustering, ResultDependsOnlyOnTheBlock)
+TEST(ETCClustering, ResultDependsOnlyOnTheBlock)
 {
     // The same block gives the same pair whatever ran before: other blocks, other variants, or
     // the process-wide generator.
@@ -97,7 +97,7 @@ TEST(ETCEncodeClustering, ResultDependsOnlyOnTheBlock)
     }
 }
 
-TEST(ETCEncodeClustering, ProcessGeneratorIsLeftAlone)
+TEST(ETCClustering, ProcessGeneratorIsLeftAlone)
 {
     const Block blk = etcenctest::noisyBlock(4);
     std::srand(777);
@@ -110,7 +110,7 @@ TEST(ETCEncodeClustering, ProcessGeneratorIsLeftAlone)
     EXPECT_EQ(std::rand(), expected);
 }
 
-TEST(ETCEncodeClustering, BlockInsideALargerImage)
+TEST(ETCClustering, BlockInsideALargerImage)
 {
     const int width = 9;
     std::vector<uint8_t> img(3 * width * 7, 3);
@@ -129,7 +129,7 @@ TEST(ETCEncodeClustering, BlockInsideALargerImage)
     }
 }
 
-TEST(ETCEncodeClustering, QuantiseWidenAndSwap)
+TEST(ETCClustering, QuantiseWidenAndSwap)
 {
     struct Case {
         int bits;

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(KernelDriver, ColourWordFieldsFollowOpacityAndVersion)
+TEST(AmtcDriverTest, ColourWordFieldsFollowOpacityAndVersion)
 {
     const uint32_t opaqueA = PackRGBA(0xF8, 0x80, 0x10, 255);
     const uint32_t opaqueB = PackRGBA(0x08, 0xFF, 0x88, 255);
@@ -34,7 +34,7 @@ TEST(KernelDriver, ColourWordFieldsFollowOpacityAndVersion)
     for (const Case& c : cases) EXPECT_EQ(AMTCPackColourWord(c.a, c.b, c.family, c.version2), c.expected) << c.name;
 }
 
-TEST(KernelDriver, ModeBitsOfTheColourWord)
+TEST(AmtcDriverTest, ModeBitsOfTheColourWord)
 {
     struct Case {
         uint32_t word, mode;

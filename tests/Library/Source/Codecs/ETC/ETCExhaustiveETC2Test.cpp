@@ -28,28 +28,39 @@ unsigned int plainError(const uint8_t* a, const uint8_t* b)
 
 } // namespace
 
-TEST(ETCSearchETC2, HModeGreyBlocks)
+TEST(ETCExhaustiveETC2, THModesFindExactGreyBlocks)
 {
+    using Search = unsigned int (*)(const uint8_t*, int, int, int, unsigned int&, unsigned int&, unsigned int);
+    using Stuff = void (*)(unsigned int, unsigned int, unsigned int&, unsigned int&);
     struct Case {
-        int levels[4];
+        const char* name;
+        Search plain, perceptual;
+        Stuff stuff;
+        int values[16];
         unsigned int word1;
     };
-    // Colours (2,2,2) and (10,10,10): distance index 2 keeps the order, index 1 swaps it.
-    const Case cases[] = {{{23, 45, 159, 181}, 0x0088AAA9u}, {{28, 40, 164, 176}, 0x02AA8888u}};
+    // H, colours (2,2,2) and (10,10,10): distance index 2 keeps the order, index 1 swaps it (the
+    // levels of pixel i are levels[(i * 7) % 4]). T: eight pixels of 34, seven of 170, one of 181.
+    const Case cases[] = {
+        {"H, index 2", compressBlockTHUMB58HExhaustive, compressBlockTHUMB58HExhaustivePerceptual, stuff58bits,
+         {23, 181, 159, 45, 23, 181, 159, 45, 23, 181, 159, 45, 23, 181, 159, 45}, 0x0088AAA9u},
+        {"H, index 1", compressBlockTHUMB58HExhaustive, compressBlockTHUMB58HExhaustivePerceptual, stuff58bits,
+         {28, 176, 164, 40, 28, 176, 164, 40, 28, 176, 164, 40, 28, 176, 164, 40}, 0x02AA8888u},
+        {"T", compressBlockTHUMB59TExhaustive, compressBlockTHUMB59TExhaustivePerceptual, stuff59bits,
+         {34, 34, 34, 34, 34, 34, 34, 34, 170, 170, 170, 170, 170, 170, 170, 181}, 0x01115552u},
+    };
     for (const Case& c : cases) {
-        int values[16];
-        for (int i = 0; i < 16; ++i) values[i] = c.levels[(i * 7) % 4];
+        SCOPED_TRACE(c.name);
         uint8_t rgb[48];
-        greyBlock(values, rgb);
+        greyBlock(c.values, rgb);
         for (int perceptual = 0; perceptual < 2; ++perceptual) {
             unsigned int w1 = 0, w2 = 0;
-            const unsigned int err = perceptual
-                ? compressBlockTHUMB58HExhaustivePerceptual(rgb, 4, 0, 0, w1, w2, 1040400000u)
-                : compressBlockTHUMB58HExhaustive(rgb, 4, 0, 0, w1, w2, 3121200u);
+            const unsigned int err = perceptual ? c.perceptual(rgb, 4, 0, 0, w1, w2, 1040400000u)
+                                                : c.plain(rgb, 4, 0, 0, w1, w2, 3121200u);
             EXPECT_EQ(err, 0u);
             EXPECT_EQ(w1, c.word1) << std::hex << w1;
             unsigned int b1 = 0, b2 = 0;
-            stuff58bits(w1, w2, b1, b2);
+            c.stuff(w1, w2, b1, b2);
             uint8_t dec[48];
             decompressBlockETC2(b1, b2, dec, 4, 0, 0);
             EXPECT_EQ(plainError(rgb, dec), 0u);
@@ -57,28 +68,7 @@ TEST(ETCSearchETC2, HModeGreyBlocks)
     }
 }
 
-TEST(ETCSearchETC2, TModeGreyBlock)
-{
-    int values[16];
-    for (int i = 0; i < 16; ++i) values[i] = i < 8 ? 34 : (i < 15 ? 170 : 181);
-    uint8_t rgb[48];
-    greyBlock(values, rgb);
-    for (int perceptual = 0; perceptual < 2; ++perceptual) {
-        unsigned int w1 = 0, w2 = 0;
-        const unsigned int err = perceptual
-            ? compressBlockTHUMB59TExhaustivePerceptual(rgb, 4, 0, 0, w1, w2, 1040400000u)
-            : compressBlockTHUMB59TExhaustive(rgb, 4, 0, 0, w1, w2, 3121200u);
-        EXPECT_EQ(err, 0u);
-        EXPECT_EQ(w1, 0x01115552u) << std::hex << w1;
-        unsigned int b1 = 0, b2 = 0;
-        stuff59bits(w1, w2, b1, b2);
-        uint8_t dec[48];
-        decompressBlockETC2(b1, b2, dec, 4, 0, 0);
-        EXPECT_EQ(plainError(rgb, dec), 0u);
-    }
-}
-
-TEST(ETCSearchETC2, PlanarFindsRepresentableLevels)
+TEST(ETCExhaustiveETC2, PlanarFindsRepresentableLevels)
 {
     // Planar levels (O, H, V) per channel, red and blue 6 bits, green 7 bits.
     const unsigned int w1 = (40u << 26) | (100u << 19) | (5u << 13) | (20u << 7) | 90u;
@@ -116,7 +106,7 @@ TEST(ETCSearchETC2, PlanarFindsRepresentableLevels)
     EXPECT_EQ(o2, 0u);
 }
 
-TEST(ETCSearchETC2, ExhaustiveSelectionNotWorseThanFast)
+TEST(ETCExhaustiveETC2, ExhaustiveSelectionNotWorseThanFast)
 {
     for (int kind = 0; kind < 3; ++kind) {
         uint8_t rgb[48];
@@ -156,7 +146,7 @@ TEST(ETCSearchETC2, ExhaustiveSelectionNotWorseThanFast)
     }
 }
 
-TEST(ETCSearchETC2, TablesAgreeWithDirectModeErrors)
+TEST(ETCExhaustiveETC2, TablesAgreeWithDirectModeErrors)
 {
     uint8_t rgb[48];
     for (int i = 0; i < 48; ++i) rgb[i] = static_cast<uint8_t>((i * 53 + 17) % 256);
@@ -214,7 +204,7 @@ TEST(ETCSearchETC2, TablesAgreeWithDirectModeErrors)
     EXPECT_EQ(tS[0], 19442475u);
 }
 
-TEST(ETCSearchETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
+TEST(ETCExhaustiveETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
 {
     // Bounds: none, a random one (mostly below the starting error), 0, one per block in turn.
     const etcref::SearchAndReference searches[] = {
@@ -235,7 +225,7 @@ TEST(ETCSearchETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
         }
 }
 
-TEST(ETCSearchETC2, PrunedPlanarSearchMatchesItsReferenceForm)
+TEST(ETCExhaustiveETC2, PrunedPlanarSearchMatchesItsReferenceForm)
 {
     // Bounds as the selections pass them (the least-squares fit's channel errors and a total at
     // or below their sum), tighter ones under which no candidate reaches the bound, and 0.

@@ -24,7 +24,7 @@ void Fill(QELTCImage* image, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     }
 }
 
-TEST(KernelFront, NewImageLaysOutRowsAndRefusesOversizedSides)
+TEST(AmtcFrontTest, NewImageLaysOutRowsAndRefusesOversizedSides)
 {
     QELTCImage* image = NewImage(16, 8);
     ASSERT_NE(image, nullptr);
@@ -43,7 +43,7 @@ TEST(KernelFront, NewImageLaysOutRowsAndRefusesOversizedSides)
     EXPECT_EQ(NewImage(4, 4097), nullptr);
 }
 
-TEST(KernelFront, LevelsThatCannotBeEncodedAreRefusedWithoutWriting)
+TEST(AmtcFrontTest, LevelsThatCannotBeEncodedAreRefusedWithoutWriting)
 {
     struct Case {
         const char* name;
@@ -78,7 +78,7 @@ TEST(KernelFront, LevelsThatCannotBeEncodedAreRefusedWithoutWriting)
     }
 }
 
-TEST(KernelFront, EntryPointRefusesBadArguments)
+TEST(AmtcFrontTest, EntryPointRefusesBadArguments)
 {
     std::vector<unsigned char> pixels(16 * 16 * 4, 128);
     std::vector<uint32_t> output(64, 0);
@@ -90,7 +90,7 @@ TEST(KernelFront, EntryPointRefusesBadArguments)
     EXPECT_EQ(qeltc_compress(pixels.data(), output.data(), 14, 16, 1, 0, 0, true, 0), 1);
 }
 
-TEST(KernelFront, PunchThroughPreFilter)
+TEST(AmtcFrontTest, PunchThroughPreFilter)
 {
     // Version 2: every pixel with alpha 4 or less becomes (0, 0, 0, 0), others are kept.
     QELTCImage* image = NewImage(8, 8);
@@ -128,7 +128,7 @@ TEST(KernelFront, PunchThroughPreFilter)
     std::free(image);
 }
 
-TEST(KernelFront, PartitionModValsFitsASquareOfWeights)
+TEST(AmtcFrontTest, PartitionModValsFitsASquareOfWeights)
 {
     // Indices 0, 3, 3, 0 are the weights 0, 8, 8, 0.
     int grid[8 * 2] = {};

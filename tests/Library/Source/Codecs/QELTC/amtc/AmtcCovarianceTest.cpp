@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-TEST(KernelCovarianceTest, RedAxisCloud)
+TEST(AmtcCovarianceTest, RedAxisCloud)
 {
     // Two equally weighted colours 0 and 20 on red: mean 10, variance 100.
     double sum[10] = {0};
@@ -31,7 +31,7 @@ TEST(KernelCovarianceTest, RedAxisCloud)
     EXPECT_EQ(vectors[1], 0.0f);
 }
 
-TEST(KernelCovarianceTest, OffsetFlagCentresBytes)
+TEST(AmtcCovarianceTest, OffsetFlagCentresBytes)
 {
     double sum[10] = {0};
     const uint8_t mid[4] = {128, 128, 128, 128};
@@ -42,7 +42,7 @@ TEST(KernelCovarianceTest, OffsetFlagCentresBytes)
     for (double v : sum) EXPECT_EQ(v, 16384.0);
 }
 
-TEST(KernelCovarianceTest, JacobiOnHandSolvedMatrices)
+TEST(AmtcCovarianceTest, JacobiOnHandSolvedMatrices)
 {
     struct Case {
         uint32_t n;
@@ -78,7 +78,7 @@ TEST(KernelCovarianceTest, JacobiOnHandSolvedMatrices)
     }
 }
 
-TEST(KernelCovarianceTest, PowerIterationFindsThePrincipalVector)
+TEST(AmtcCovarianceTest, PowerIterationFindsThePrincipalVector)
 {
     const float m[16] = {2, 1, 0, 0, 1, 2, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0};
     float v[4];
@@ -91,7 +91,7 @@ TEST(KernelCovarianceTest, PowerIterationFindsThePrincipalVector)
     for (float x : v) EXPECT_EQ(x, 0.0f);
 }
 
-TEST(KernelCovarianceTest, LargeFormAgreesAndRefusesTooManyValues)
+TEST(AmtcCovarianceTest, LargeFormAgreesAndRefusesTooManyValues)
 {
     double large[136];
     InitLargeCovarSum(large);
@@ -119,7 +119,7 @@ TEST(KernelCovarianceTest, LargeFormAgreesAndRefusesTooManyValues)
     EXPECT_EQ(untouched[0], -1.0f);
 }
 
-TEST(KernelCovarianceTest, MatrixPrinter)
+TEST(AmtcCovarianceTest, MatrixPrinter)
 {
     const float m[4] = {1, 2, 3, 4};
     testing::internal::CaptureStderr();

@@ -2,6 +2,7 @@
 // decoder produces, and the choice rules must follow their tie order.
 #include "Library/Source/Codecs/QELTC/amtc/amtc_kernel.h"
 #include "Library/Source/Codecs/QELTC/QELTC.h"
+#include "tests/Library/Source/Codecs/QELTC/amtc/AmtcTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace
 {
 
 /// @brief 5-bit code widened to 8 bits as the decoder does.
-uint32_t Widen5(uint32_t c) { return (c << 3) | (c >> 2); }
+uint32_t Widen5(uint32_t c) { return amtctest::WidenCode(c, 5); }
 
 /// @brief An opaque version-2 block colour pair from 5-bit codes (A's blue is 4 bits).
 struct Codes
@@ -52,9 +53,57 @@ struct Lcg
     }
 };
 
+/// @brief Settings of a 3 x 3 neighbourhood of version-2 family-4 blocks of 2 bpp (8 x 4 texels).
+EncoderSettings Settings2bppGrid()
+{
+    EncoderSettings s;
+    std::memset(&s, 0, sizeof(s));
+    s.Family = 4;
+    s.Bpp = 2;
+    s.BlockWidth = 8;
+    s.BlockHeight = 4;
+    s.Version2 = 1;
+    s.BlockRows = 3;
+    s.BlockCols = 3;
+    return s;
+}
+
+/// The statistics of a 3 x 3 neighbourhood whose blocks chose the given modes, and the pointers to
+/// them that the blending takes.
+struct Neighbourhood
+{
+    std::vector<BlockStats> stats = std::vector<BlockStats>(9);
+    const BlockStats* nb[9];
+    /// @brief Every block with mode modes[k], row-major.
+    explicit Neighbourhood(const uint32_t modes[9])
+    {
+        for (int k = 0; k < 9; ++k)
+        {
+            std::memset(&stats[size_t(k)], 0, sizeof(BlockStats));
+            stats[size_t(k)].ChosenMode = modes[k];
+            nb[k] = &stats[size_t(k)];
+        }
+    }
+    /// @brief Every block with the same mode.
+    explicit Neighbourhood(uint32_t mode) : Neighbourhood(std::vector<uint32_t>(9, mode).data()) {}
+};
+
+/// @brief The colour sets of the four window quadrants from the nine blocks' pairs (A then B of
+/// the quadrant's four blocks).
+void QuadsOfPairs(const uint32_t pairs[9][2], QuadColourSet quads[4])
+{
+    static const int quadBlocks[4][4] = {{0, 1, 3, 4}, {1, 2, 4, 5}, {3, 4, 6, 7}, {4, 5, 7, 8}};
+    for (int q = 0; q < 4; ++q)
+        for (int i = 0; i < 4; ++i)
+        {
+            quads[q][i] = pairs[quadBlocks[q][i]][0];
+            quads[q][4 + i] = pairs[quadBlocks[q][i]][1];
+        }
+}
+
 } // namespace
 
-TEST(KernelCandidatesTest, SynthesisedChoicesMatchTheDecoder4bpp)
+TEST(AmtcCandidatesTest, SynthesisedChoicesMatchTheDecoder4bpp)
 {
     // A 3 x 3 grid of version-2 blocks (12 x 12 pixels). Every pixel of the centre block's window is
     // synthesised from the nine pairs and compared with the decoded image at the stored value.
@@ -89,36 +138,15 @@ TEST(KernelCandidatesTest, SynthesisedChoicesMatchTheDecoder4bpp)
         const uint32_t side = 12;
         ASSERT_EQ(qeltexture::QELTCDecompress(blocks.data(), decoded.data(), side, side, false, 1u), 12u * 12u * 4u);
 
-        EncoderSettings s;
-        std::memset(&s, 0, sizeof(s));
+        EncoderSettings s = amtctest::Settings4bpp(1, 1);
         s.Family = 4;
-        s.Bpp = 4;
-        s.BlockWidth = 4;
-        s.BlockHeight = 4;
-        s.WindowWidth = 9;
-        s.WindowHeight = 9;
-        s.Version2 = 1;
         s.BlockRows = 3;
         s.BlockCols = 3;
-        s.PunchThroughAllowed = 1;
-        std::vector<BlockStats> stats(9);
-        const BlockStats* nb[9];
-        for (int k = 0; k < 9; ++k)
-        {
-            std::memset(&stats[size_t(k)], 0, sizeof(BlockStats));
-            stats[size_t(k)].ChosenMode = tc.modes[k];
-            nb[k] = &stats[size_t(k)];
-        }
+        const Neighbourhood n(tc.modes);
         PixelBlendInfo infos[81];
-        ASSERT_EQ(CreateBlendingAndUpdateWeights(int(tc.modes[4]), nb, 0, &s, infos), 1);
-        static const int quadBlocks[4][4] = {{0, 1, 3, 4}, {1, 2, 4, 5}, {3, 4, 6, 7}, {4, 5, 7, 8}};
+        ASSERT_EQ(CreateBlendingAndUpdateWeights(int(tc.modes[4]), n.nb, 0, &s, infos), 1);
         QuadColourSet quads[4];
-        for (int q = 0; q < 4; ++q)
-            for (int i = 0; i < 4; ++i)
-            {
-                quads[q][i] = pairs[quadBlocks[q][i]][0];
-                quads[q][4 + i] = pairs[quadBlocks[q][i]][1];
-            }
+        QuadsOfPairs(pairs, quads);
         int mismatches = 0;
         for (int row = 0; row < 9; ++row)
             for (int col = 0; col < 9; ++col)
@@ -153,7 +181,7 @@ TEST(KernelCandidatesTest, SynthesisedChoicesMatchTheDecoder4bpp)
     }
 }
 
-TEST(KernelCandidatesTest, ChoiceRulesAndErrors)
+TEST(AmtcCandidatesTest, ChoiceRulesAndErrors)
 {
     PixelBlendInfo info;
     std::memset(&info, 0, sizeof(info));
@@ -227,7 +255,7 @@ TEST(KernelCandidatesTest, ChoiceRulesAndErrors)
     ReleasePackedFittingParams(&fit);
 }
 
-TEST(KernelCandidatesTest, InterpolatedWeightsUseOppositeNeighbourAtEdges)
+TEST(AmtcCandidatesTest, InterpolatedWeightsUseOppositeNeighbourAtEdges)
 {
     uint32_t grid[17 * 9] = {};
     grid[0 * 17 + 1] = 8; // right neighbour of (0, 0)
@@ -256,29 +284,14 @@ TEST(KernelCandidatesTest, InterpolatedWeightsUseOppositeNeighbourAtEdges)
     EXPECT_EQ(ComputeInterpolatedModVal(3, 0, 0, grid), -1);
 }
 
-TEST(KernelCandidatesTest, FlatWindowEvaluates2bppWithoutError)
+TEST(AmtcCandidatesTest, FlatWindowEvaluates2bppWithoutError)
 {
-    EncoderSettings s;
-    std::memset(&s, 0, sizeof(s));
-    s.Family = 4;
-    s.Bpp = 2;
-    s.BlockWidth = 8;
-    s.BlockHeight = 4;
-    s.Version2 = 1;
-    s.BlockRows = 3;
-    s.BlockCols = 3;
+    const EncoderSettings s = Settings2bppGrid();
     for (uint32_t mode : {8u, 9u, 10u, 11u})
     {
-        std::vector<BlockStats> stats(9);
-        const BlockStats* nb[9];
-        for (int k = 0; k < 9; ++k)
-        {
-            std::memset(&stats[size_t(k)], 0, sizeof(BlockStats));
-            stats[size_t(k)].ChosenMode = mode;
-            nb[k] = &stats[size_t(k)];
-        }
+        const Neighbourhood n(mode);
         PixelBlendInfo infos[153];
-        ASSERT_EQ(CreateBlendingAndUpdateWeights(int(mode), nb, 0, &s, infos), 1);
+        ASSERT_EQ(CreateBlendingAndUpdateWeights(int(mode), n.nb, 0, &s, infos), 1);
         const uint32_t colour = PackRGBA(Widen5(12), Widen5(20), Widen5(7), 255);
         uint8_t window[153 * 4];
         for (int p = 0; p < 153; ++p)
@@ -299,7 +312,7 @@ TEST(KernelCandidatesTest, FlatWindowEvaluates2bppWithoutError)
     }
 }
 
-TEST(KernelCandidatesTest, SynthesisedChoicesMatchTheDecoder2bppDirect)
+TEST(AmtcCandidatesTest, SynthesisedChoicesMatchTheDecoder2bppDirect)
 {
     // A 3 x 3 grid of direct-mode 2 bpp blocks (24 x 12 pixels), plain and with the hard flag.
     for (uint32_t mode : {8u, 12u})
@@ -318,33 +331,12 @@ TEST(KernelCandidatesTest, SynthesisedChoicesMatchTheDecoder2bppDirect)
         const uint32_t w = 24;
         const uint32_t h = 12;
         ASSERT_EQ(qeltexture::QELTCDecompress(blocks.data(), decoded.data(), w, h, true, 1u), 24u * 12u * 4u);
-        EncoderSettings s;
-        std::memset(&s, 0, sizeof(s));
-        s.Family = 4;
-        s.Bpp = 2;
-        s.BlockWidth = 8;
-        s.BlockHeight = 4;
-        s.Version2 = 1;
-        s.BlockRows = 3;
-        s.BlockCols = 3;
-        std::vector<BlockStats> stats(9);
-        const BlockStats* nb[9];
-        for (int k = 0; k < 9; ++k)
-        {
-            std::memset(&stats[size_t(k)], 0, sizeof(BlockStats));
-            stats[size_t(k)].ChosenMode = mode;
-            nb[k] = &stats[size_t(k)];
-        }
+        const EncoderSettings s = Settings2bppGrid();
+        const Neighbourhood n(mode);
         PixelBlendInfo infos[153];
-        ASSERT_EQ(CreateBlendingAndUpdateWeights(int(mode), nb, 0, &s, infos), 1);
-        static const int quadBlocks[4][4] = {{0, 1, 3, 4}, {1, 2, 4, 5}, {3, 4, 6, 7}, {4, 5, 7, 8}};
+        ASSERT_EQ(CreateBlendingAndUpdateWeights(int(mode), n.nb, 0, &s, infos), 1);
         QuadColourSet quads[4];
-        for (int q = 0; q < 4; ++q)
-            for (int i = 0; i < 4; ++i)
-            {
-                quads[q][i] = pairs[quadBlocks[q][i]][0];
-                quads[q][4 + i] = pairs[quadBlocks[q][i]][1];
-            }
+        QuadsOfPairs(pairs, quads);
         int mismatches = 0;
         for (int row = 0; row < 9; ++row)
             for (int col = 0; col < 17; ++col)
@@ -368,7 +360,7 @@ TEST(KernelCandidatesTest, SynthesisedChoicesMatchTheDecoder2bppDirect)
     }
 }
 
-TEST(KernelCandidatesTest, InterpolatedWindowOfADecodedImageCostsNothing)
+TEST(AmtcCandidatesTest, InterpolatedWindowOfADecodedImageCostsNothing)
 {
     // A 3 x 3 grid of 2 bpp blocks in four-neighbour interpolated mode, decoded; evaluating the centre
     // block's window of that image with the same pairs finds every pixel again, and the stored values
@@ -389,25 +381,10 @@ TEST(KernelCandidatesTest, InterpolatedWindowOfADecodedImageCostsNothing)
     const uint32_t w = 24;
     const uint32_t h = 12;
     ASSERT_EQ(qeltexture::QELTCDecompress(blocks.data(), decoded.data(), w, h, true, 1u), 24u * 12u * 4u);
-    EncoderSettings s;
-    std::memset(&s, 0, sizeof(s));
-    s.Family = 4;
-    s.Bpp = 2;
-    s.BlockWidth = 8;
-    s.BlockHeight = 4;
-    s.Version2 = 1;
-    s.BlockRows = 3;
-    s.BlockCols = 3;
-    std::vector<BlockStats> stats(9);
-    const BlockStats* nb[9];
-    for (int k = 0; k < 9; ++k)
-    {
-        std::memset(&stats[size_t(k)], 0, sizeof(BlockStats));
-        stats[size_t(k)].ChosenMode = 9;
-        nb[k] = &stats[size_t(k)];
-    }
+    const EncoderSettings s = Settings2bppGrid();
+    const Neighbourhood n(9u);
     PixelBlendInfo infos[153];
-    ASSERT_EQ(CreateBlendingAndUpdateWeights(9, nb, 0, &s, infos), 1);
+    ASSERT_EQ(CreateBlendingAndUpdateWeights(9, n.nb, 0, &s, infos), 1);
     uint8_t window[153 * 4];
     for (int row = 0; row < 9; ++row)
         for (int col = 0; col < 17; ++col)

@@ -1,6 +1,5 @@
-// The kernel's stable merge sort and its progress record.
+// The kernel's stable merge sort.
 #include "Library/Source/Codecs/QELTC/amtc/amtc_kernel.h"
-#include "Library/Source/Codecs/QELTC/amtc/amtc_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,7 @@ int CompareKeys(const void* a, const void* b)
     return ka < kb ? -1 : (ka > kb ? 1 : 0);
 }
 
-TEST(KernelSort, EqualKeysKeepTheirOrder)
+TEST(AmtcSortTest, EqualKeysKeepTheirOrder)
 {
     // (2, a), (1, b), (2, c) by the first member gives (1, b), (2, a), (2, c).
     std::vector<Item> items = {{2, 'a'}, {1, 'b'}, {2, 'c'}};
@@ -33,7 +32,7 @@ TEST(KernelSort, EqualKeysKeepTheirOrder)
     EXPECT_EQ(items[2].tag, 'c');
 }
 
-TEST(KernelSort, MatchesAStableSortForEveryCount)
+TEST(AmtcSortTest, MatchesAStableSortForEveryCount)
 {
     // Counts that end the last pass in either buffer and leave unmatched tails of every length.
     uint64_t state = 12345;
@@ -52,36 +51,6 @@ TEST(KernelSort, MatchesAStableSortForEveryCount)
             ASSERT_EQ(items[i].tag, expected[i].tag) << "count " << count << " at " << i;
         }
     }
-}
-
-TEST(KernelProgress, RecordLifecycleAndFraction)
-{
-    QELTCProgressStruct* record = reinterpret_cast<QELTCProgressStruct*>(1);
-    ASSERT_EQ(QELTCInitProgressStruct(&record), 0);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(QELTCGetProgress(record), 0.0f);
-
-    record->TotalUnits = 4;
-    record->UnitsDone = 1;
-    record->ExtraUnitsDone = 1;
-    EXPECT_FLOAT_EQ(QELTCGetProgress(record), 0.5f);
-    record->UnitsDone = 9;
-    EXPECT_EQ(QELTCGetProgress(record), 1.0f);  // clamped
-    record->TotalUnits = 0;
-    record->State = 1;
-    EXPECT_EQ(QELTCGetProgress(record), 1.0f);
-    record->UnitsDone = 0;
-    EXPECT_EQ(QELTCGetProgress(record), 0.0f);
-
-    ASSERT_EQ(QELTCResetProgressStruct(record, 4.0f / 3.0f), 1);
-    EXPECT_EQ(record->State, 0u);
-    EXPECT_EQ(record->UnitsDone, 0u);
-    EXPECT_FLOAT_EQ(record->WorkScale, 4.0f / 3.0f);
-
-    QELTCFinaliseProgressStruct(&record);
-    EXPECT_EQ(record, nullptr);
-    QELTCFinaliseProgressStruct(&record);  // a second release is harmless
-    EXPECT_EQ(QELTCGetProgress(nullptr), 0.0f);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ struct ThreadLimitGuard {
     ~ThreadLimitGuard() { AMTCSetThreadLimit(0); }
 };
 
-TEST(KernelThreads, ThreadCountFollowsBlockRowsCoresAndCap)
+TEST(AmtcThreadsTest, ThreadCountFollowsBlockRowsCoresAndCap)
 {
     ThreadLimitGuard guard;
     const uint32_t cores = DetermineNumberOfCores();
@@ -59,7 +59,7 @@ TEST(KernelThreads, ThreadCountFollowsBlockRowsCoresAndCap)
     EXPECT_EQ(AMTCThreadCount(1), 1u);
 }
 
-TEST(KernelThreads, FanOutRunsEveryBandOnceAndTheLastOnTheCaller)
+TEST(AmtcThreadsTest, FanOutRunsEveryBandOnceAndTheLastOnTheCaller)
 {
     for (uint32_t k : {1u, 2u, 5u, 128u}) {
         CountingContext ctx;
@@ -73,7 +73,7 @@ TEST(KernelThreads, FanOutRunsEveryBandOnceAndTheLastOnTheCaller)
     }
 }
 
-TEST(KernelThreads, FailedBandOrBadCountFailsTheRun)
+TEST(AmtcThreadsTest, FailedBandOrBadCountFailsTheRun)
 {
     CountingContext ctx;
     for (auto& r : ctx.runs) r.store(0);
