@@ -7,7 +7,6 @@
 #include "Library/Source/Processing/Canvas.h"
 #include "Library/Source/Texture/Texture.h"
 
-
 namespace qeltexture {
 
 namespace {
@@ -93,7 +92,6 @@ struct TexelGroup {
                 (words[3] ^ other.words[3])) == 0;
     }
 };
-
 
 } // namespace
 

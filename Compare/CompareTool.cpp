@@ -7,6 +7,7 @@
 #include "Compare/CompareCommands.h"
 #include "Compare/CompareStrings.h"
 #include "Compare/TextureLoader.h"
+#include "Image/ImageFileSupport.h"
 #include "Image/QELBitmap.h"
 #include "Library/Source/Processing/Canvas.h"
 
@@ -16,8 +17,9 @@ namespace {
 
 typedef CQELTArray<CQELTString> StringArray;
 
-/// Most texels of the common canvas, the image codecs' own limit (2^28).
-constexpr uint64_t kMaxCanvasTexels = 268435456ull;
+/// Most texels of the common canvas: the image codecs' own limit, which the refusal text names.
+constexpr uint64_t kMaxCanvasTexels = kQELImageMaxPixels;
+static_assert(kMaxCanvasTexels == 268435456ull, "the canvas refusal text names the limit");
 
 /// @brief True when the option was given.
 bool found(const QELCommandLineParser& parser, const char* key)
