@@ -57,14 +57,16 @@ public:
     /// @brief Adds a padding block so that the data of a native container written next starts aligned.
     void addPaddingMetaData(uint32_t alignment);
 
+    // When writing fails the save operations remove the partly written regular file at the path,
+    // never a symbolic link (nor its target) or a device.
     /// @brief Writes the texture in the format its extension names ("ktx", "dds", "h", else a
-    /// version-3 native container, ".qel" appended unless the extension is "qel"); removes the file
-    /// when writing fails.
+    /// version-3 native container, ".qel" appended unless the extension is "qel"); false when it
+    /// has no data (but for "h") or when writing fails.
     bool saveFile(const CQELTString& filePath) const;
-    /// @brief Writes a legacy version-2 native container with the codes of a family; removes the file
-    /// when writing fails.
+    /// @brief Writes a legacy version-2 native container with the codes of a family; false when
+    /// writing fails.
     bool saveFileLegacyQEL(const CQELTString& filePath, ELegacyApi api) const;
-    /// @brief Writes the top level of an ASTC texture as an ASTC file; removes the file when writing fails.
+    /// @brief Writes the top level of an ASTC texture as an ASTC file; false when writing fails.
     bool saveASTCFile(const CQELTString& filePath) const;
 
 protected:
