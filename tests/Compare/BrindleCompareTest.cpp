@@ -529,6 +529,26 @@ TEST_F(BrindleCompareTest, LegacyOutputRefusesFacesItCannotHold)
     EXPECT_NE("<absent>", readFile(path("out.qel")));
 }
 
+// A blend of 2 array members x 2 faces written as DDS: the DDS header holds one face or a six-face
+// cube map, so the save fails with its usual text and writes no file (the file used to read back as
+// 2 members x 1 face); a KTX file holds the same image.
+TEST_F(BrindleCompareTest, DDSOutputRefusesFacesItCannotHold)
+{
+    writeFile(path("m2f2.qel"), qelFile(2, 1, std::string(2 * 2 * 8, '\x33'), "", 2, 2));
+    expectRun({{"-1", "m2f2.qel", "-2", "m2f2.qel", "-maxdifference", "-simpleblend", "out.dds,1"},
+               "",
+               "Error: Unable to save file 'out.dds' - invalid file path.\n" + kSee,
+               1});
+    EXPECT_EQ("<absent>", readFile(path("out.dds")));
+    expectRun({{"-1", "m2f2.qel", "-2", "m2f2.qel", "-maxdifference", "-simpleblend", "out.ktx,1"},
+               "Max Difference:\n" + kZero,
+               "",
+               0});
+    const std::string ktx = readFile(path("out.ktx"));
+    ASSERT_GE(ktx.size(), 56u);
+    EXPECT_EQ(u32(2) + u32(2), ktx.substr(48, 8)); // numberOfArrayElements, numberOfFaces
+}
+
 } // namespace
 
 #endif // BRINDLE_COMPARE_EXE

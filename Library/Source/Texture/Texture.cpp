@@ -237,19 +237,25 @@ bool CQELTexture::saveFile(const CQELTString& filePath) const
             name = name.left(dot);
         return writeFileWith(filePath, [&](FILE* file) { return privateSaveCHeaderFile(file, name); });
     }
-    // Every other format needs data; refusing before opening leaves any existing file untouched.
+    // Every other format needs data; a texture refused before the file is opened leaves whatever
+    // is at the path untouched.
     if (!m_pTextureData || m_stDataSize == 0)
         return false;
     if (extension == "ktx")
         return writeFileWith(filePath, [&](FILE* file) { return privateSaveKTXFile(file); });
-    if (extension == "dds")
+    if (extension == "dds") {
+        if (!privateDDSCanHold())
+            return false;
         return writeFileWith(filePath, [&](FILE* file) { return privateSaveDDSFile(file); });
+    }
     const CQELTString path = extension == "qel" ? filePath : filePath + ".qel";
     return writeFileWith(path, [&](FILE* file) { return privateSaveQELFile(file); });
 }
 
 bool CQELTexture::saveFileLegacyQEL(const CQELTString& filePath, ELegacyApi api) const
 {
+    if (!privateLegacyQELCanHold(api))
+        return false;
     return writeFileWith(filePath, [&](FILE* file) { return privateSaveLegacyQELFile(file, api); });
 }
 
