@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Compare/CompareStrings.h"
 #include "Compare/DifferenceImages.h"
@@ -25,7 +26,7 @@ bool inputFile(const StringArray& parameters, CQELTexture& texture, StringArray&
     std::optional<CQELTexture> loaded;
     const bool result = loadInputFile(parameters, loaded, log);
     if (loaded)
-        texture = *loaded;
+        texture = std::move(*loaded);
     return result;
 }
 

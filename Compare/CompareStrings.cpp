@@ -82,7 +82,9 @@ constexpr char CCompareStrings_Data[] =
     "Error: Unable to decode file '%s' - its pixel format cannot be decoded.\0"
     "Error: The inputs need a canvas of %u x %u x %u texels, more than the 268435456 this tool compares.\0"
     "Error: Unable to make a canvas of %u x %u x %u texels for the %u surfaces of file '%s' - not enough "
-    "memory.\0";
+    "memory.\0"
+    "Error: The inputs need %u canvas surfaces of %u x %u x %u texels, %llu in all, more than the %llu this "
+    "tool compares for them.\0";
 
 static_assert(qelcompare::TextBlockCount(CCompareStrings_Data) == CCompareStrings::eNumStrings,
               "every text number has exactly one text");

@@ -5,7 +5,7 @@
 
 #include "Compare/StringTable.h"
 
-class CCompareStrings : public qelcompare::CTextTable<CCompareStrings, 66> {
+class CCompareStrings : public qelcompare::CTextTable<CCompareStrings, 67> {
 public:
     /// The text numbers, in table order.
     enum EStringVals : int32_t {
@@ -75,7 +75,8 @@ public:
         eUnableToDecode,
         eCanvasTooLarge,           // 64
         eCanvasNotMade,
-        eNumStrings                // 66
+        eCanvasSurfacesTooLarge,   // 66
+        eNumStrings                // 67
     };
 
     /// @brief The text of number n in the current language, filling the table on first use.
@@ -84,4 +85,4 @@ public:
     static void Initialise(ELanguages language);
 };
 
-static_assert(CCompareStrings::eNumStrings == 66, "the table holds every text number");
+static_assert(CCompareStrings::eNumStrings == 67, "the table holds every text number");

@@ -1,6 +1,8 @@
 #include "Compare/CompareTool.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <optional>
 
 #include "Compare/CommandLineArguments.h"
@@ -10,6 +12,7 @@
 #include "Image/ImageFileSupport.h"
 #include "Image/QELBitmap.h"
 #include "Library/Source/Processing/Canvas.h"
+#include "Tools/QELTTextureUtils.h"
 
 using namespace qeltexture;
 
@@ -17,9 +20,32 @@ namespace {
 
 typedef CQELTArray<CQELTString> StringArray;
 
-/// Most texels of the common canvas: the image codecs' own limit, which the refusal text names.
+/// Most texels of one surface of the common canvas: the image codecs' own limit, which the
+/// single-surface refusal text names. It is also the least that the canvases of all surfaces may hold.
 constexpr uint64_t kMaxCanvasTexels = kQELImageMaxPixels;
 static_assert(kMaxCanvasTexels == 268435456ull, "the canvas refusal text names the limit");
+
+/// @brief The surfaces a texture's canvas holds: its array members times its faces.
+uint64_t canvasSurfaces(const CQELTexture& texture)
+{
+    return uint64_t(texture.getNumArrayMembers()) * texture.getNumFaces();
+}
+
+/// @brief Texels of one surface of width x height x depth, saturating where three 32-bit sizes
+/// would overflow 64 bits.
+uint64_t surfaceTexels(uint32_t width, uint32_t height, uint32_t depth)
+{
+    return QELTMulSaturated(uint64_t(width) * height, depth);
+}
+
+/// @brief A texture's own texels as a canvas counts them: the top level's width x height x depth
+/// for each of its surfaces. The lower MIP levels do not count, as no canvas grown from the
+/// texture keeps them.
+uint64_t topLevelTexels(const CQELTexture& texture)
+{
+    return QELTMulSaturated(canvasSurfaces(texture),
+                            surfaceTexels(texture.getWidth(0), texture.getHeight(0), texture.getDepth(0)));
+}
 
 /// @brief True when the option was given.
 bool found(const QELCommandLineParser& parser, const char* key)
@@ -108,11 +134,28 @@ EPreparation prepareTextures(CQELTexture& first, CQELTexture& second, const char
     const uint32_t width = first.getWidth(0) > second.getWidth(0) ? first.getWidth(0) : second.getWidth(0);
     const uint32_t height = first.getHeight(0) > second.getHeight(0) ? first.getHeight(0) : second.getHeight(0);
     const uint32_t depth = first.getDepth(0) > second.getDepth(0) ? first.getDepth(0) : second.getDepth(0);
-    // The conversion keeps every size, so the common canvas is known before anything is converted
-    // or allocated; one beyond the image codecs' own limit is refused at once.
-    if (uint64_t(width) * height * depth > kMaxCanvasTexels) {
+    // The conversion keeps every size, so the canvases are known before anything is converted or
+    // allocated. A surface beyond the image codecs' own limit is refused at once.
+    const uint64_t commonSurfaceTexels = surfaceTexels(width, height, depth);
+    if (commonSurfaceTexels > kMaxCanvasTexels) {
         log.Append(QELTStringFromFormattedStr(CCompareStrings::CStrText(CCompareStrings::eCanvasTooLarge), width,
                                               height, depth));
+        return eCanvasTooLarge;
+    }
+    // Each input is placed on a canvas of all its own surfaces, so a file of a few bytes that
+    // declares many surfaces could make its canvas far larger than both inputs. Each canvas may
+    // hold at most the larger of 2^28 texels and the larger input's own texels: two textures of one
+    // size always compare. The canvas of more surfaces is the larger one, and the one named.
+    const uint64_t bound = std::max(kMaxCanvasTexels, std::max(topLevelTexels(first), topLevelTexels(second)));
+    const uint64_t surfaces = std::max(canvasSurfaces(first), canvasSurfaces(second));
+    const uint64_t canvasTexels = QELTMulSaturated(surfaces, commonSurfaceTexels);
+    if (canvasTexels > bound) {
+        // A texture's data size is 32-bit and each of its surfaces holds at least one byte, so a
+        // loaded texture has fewer than 2^32 surfaces.
+        log.Append(QELTStringFromFormattedStr(CCompareStrings::CStrText(CCompareStrings::eCanvasSurfacesTooLarge),
+                                              static_cast<uint32_t>(surfaces), width, height, depth,
+                                              static_cast<unsigned long long>(canvasTexels),
+                                              static_cast<unsigned long long>(bound)));
         return eCanvasTooLarge;
     }
 

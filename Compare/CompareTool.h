@@ -16,14 +16,16 @@ bool runCommands(QELCommandLineParser& parser, qeltexture::CQELTArray<qeltexture
 enum EPreparation {
     ePrepared,       ///< both decoded and both placed on the common canvas
     eNotPrepared,    ///< an input did not decode or its canvas could not be made (each said in the log)
-    eCanvasTooLarge  ///< the common canvas holds more than 2^28 texels; nothing was converted
+    eCanvasTooLarge  ///< a canvas surface of more than 2^28 texels, or a canvas of all an input's
+                     ///< surfaces beyond the bound; nothing was converted
 };
 
 /// @brief Converts both textures to linear RGBA8 with the orientation undone and grows both to
 /// the larger width, height and depth. Every failure appends one "Error:" line to the log, naming
 /// the input by its path (paths[0] for first, paths[1] for second): an input whose pixel format
-/// did not decode, a canvas that could not be made, or a common canvas of more than 2^28 texels,
-/// which is refused before either texture is touched.
+/// did not decode, a canvas that could not be made, or, refused before either texture is touched,
+/// a common surface of more than 2^28 texels or a canvas whose surfaces hold more texels than the
+/// larger of 2^28 and the larger input's own top level over all its surfaces.
 EPreparation prepareTextures(qeltexture::CQELTexture& first, qeltexture::CQELTexture& second,
                              const char* const paths[2], qeltexture::CQELTArray<qeltexture::CQELTString>& log);
 

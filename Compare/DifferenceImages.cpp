@@ -1,6 +1,7 @@
 #include "Compare/DifferenceImages.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Compare/CompareMetrics.h"
 #include "Compare/TexelReaders.h"
@@ -82,6 +83,16 @@ bool forEachTexel(const CQELTexture& first, const CQELTexture& second, CQELTextu
     return done;
 }
 
+/// @brief The output with perTexel applied to every texel, or the empty texture when a surface is
+/// missing. The output is handed back, never copied: an image costs its own size once.
+template <typename PerTexel>
+CQELTexture filledOutput(const CQELTexture& first, const CQELTexture& second, CQELTexture output, PerTexel perTexel)
+{
+    if (!forEachTexel(first, second, output, perTexel))
+        return CQELTexture();
+    return output;
+}
+
 /// @brief True for a value that is not a number.
 inline bool isNaN(float v)
 {
@@ -131,12 +142,11 @@ CQELTexture ColourDiff(const CQELTexture& first, const CQELTexture& second, floa
     const uint64_t needed = allTexels(output);
     if (allTexels(second) < needed || allTexels(first) < needed)
         return CQELTexture();
-    const bool done = forEachTexel(first, second, output, [multiplier](const float* a, const float* b, uint8_t* out) {
+    return filledOutput(first, second, std::move(output), [multiplier](const float* a, const float* b, uint8_t* out) {
         for (int c = 0; c < 3; ++c)
             out[c] = colourByte((a[c] - b[c]) * multiplier);
         out[3] = alphaByte((a[3] - b[3]) * multiplier);
     });
-    return done ? output : CQELTexture();
 }
 
 CQELTexture ToleranceDiff(const CQELTexture& first, const CQELTexture& second, float tolerance)
@@ -144,7 +154,7 @@ CQELTexture ToleranceDiff(const CQELTexture& first, const CQELTexture& second, f
     CQELTexture output = outputFor(first, second);
     if (output.getDataPtr() == nullptr)
         return output;
-    const bool done = forEachTexel(first, second, output, [tolerance](const float* a, const float* b, uint8_t* out) {
+    return filledOutput(first, second, std::move(output), [tolerance](const float* a, const float* b, uint8_t* out) {
         bool black = true;
         bool below = true;
         for (int c = 0; c < 4; ++c) {
@@ -163,7 +173,6 @@ CQELTexture ToleranceDiff(const CQELTexture& first, const CQELTexture& second, f
         out[2] = (!black && below) ? 255 : 0;
         out[3] = 255;
     });
-    return done ? output : CQELTexture();
 }
 
 CQELTexture BlendDiff(const CQELTexture& first, const CQELTexture& second, float blendFactor)
@@ -175,13 +184,12 @@ CQELTexture BlendDiff(const CQELTexture& first, const CQELTexture& second, float
     float f = blendFactor > 0.0f ? blendFactor : 0.0f;
     f = f < 1.0f ? f : 1.0f;
     const float g = 1.0f - f;
-    const bool done = forEachTexel(first, second, output, [f, g](const float* a, const float* b, uint8_t* out) {
+    return filledOutput(first, second, std::move(output), [f, g](const float* a, const float* b, uint8_t* out) {
         for (int c = 0; c < 4; ++c) {
             const float v = (a[c] * f) + (b[c] * g);
             out[c] = truncatedByte(v);
         }
     });
-    return done ? output : CQELTexture();
 }
 
 } // namespace qeltexture

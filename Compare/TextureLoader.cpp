@@ -1,6 +1,7 @@
 #include "Compare/TextureLoader.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "Image/QELBitmap.h"
 #include "Library/Source/Processing/Canvas.h"
@@ -33,7 +34,7 @@ CQELTexture CTextureLoader::loadFileToTexture(const char* path)
 {
     std::optional<CQELTexture> texture;
     loadFileIntoTexture(path, texture);
-    return *texture;
+    return std::move(*texture);
 }
 
 bool CTextureLoader::loadFileIntoTexture(const char* path, std::optional<CQELTexture>& texture)

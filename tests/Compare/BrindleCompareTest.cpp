@@ -64,6 +64,28 @@ std::string qelFile(uint32_t width, uint32_t height, const std::string& texels, 
            u32(static_cast<uint32_t>(metadata.size())) + metadata + texels;
 }
 
+/// @brief A KTX file of 1 x 1 RGBA8 texels (all 10 20 30 FF) with the given array members and faces.
+std::string ktxFile(uint32_t members, uint32_t faces)
+{
+    const uint32_t surfaces = members * faces;
+    std::string texels;
+    for (uint32_t i = 0; i < surfaces; ++i)
+        texels += bytes({0x10, 0x20, 0x30, 0xFF});
+    // A cube map of one member counts one face in its image size, any other texture all its surfaces.
+    const uint32_t imageSize = members == 1 && faces == 6 ? 4 : 4 * surfaces;
+    return bytes({0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A}) + u32(0x04030201) +
+           u32(0x1401) + u32(1) + u32(0x1908) + u32(0x8058) + u32(0x1908) + u32(1) + u32(1) + u32(0) + u32(members) +
+           u32(faces) + u32(1) + u32(0) + u32(imageSize) + texels;
+}
+
+/// @brief A version-3 container of 1 x 1 texels at 1 bit per pixel (one byte each) with the given
+/// array members.
+std::string bitsQel(uint32_t members)
+{
+    return bytes({0x51, 0x45, 0x4C, 0x03}) + u32(0) + u32(18) + u32(0) + u32(0) + u32(0) + u32(1) + u32(1) + u32(1) +
+           u32(members) + u32(1) + u32(1) + u32(0) + std::string(members, '\x80');
+}
+
 /// @brief A BMP of one column of the given height in run-length 8-bit form that ends at once: a
 /// file of 60 bytes whatever the height (every texel opaque black).
 std::string tallRunLengthBMP(uint32_t height)
@@ -503,15 +525,70 @@ TEST_F(BrindleCompareTest, CanvasesBeyondTheLimitFailAtOnce)
     for (const char* output : {"c.png", "t.qel", "s.png"})
         EXPECT_EQ("<absent>", readFile(path(output))) << output;
 
-    // Any other canvas that cannot be made says why in one line: a canvas of 128 x 128 for each of
-    // the 65536 array members of a 1 x 1 texture would hold 4 GiB.
+    // A canvas of 128 x 128 for each of the 65536 array members of a 1 x 1 texture would hold 4 GiB.
     writeFile(path("members.qel"), qelFile(1, 1, std::string(65536 * 4, '\x10'), "", 65536));
     writePNG(path("square.png"), 128, 128, std::string(128 * 128 * 4, '\x10'));
     expectRun({{"-1", "members.qel", "-2", "square.png", "-maxdifference"},
                "",
-               "Error: Unable to make a canvas of 128 x 128 x 1 texels for the 65536 surfaces of file 'members.qel' "
-               "- not enough memory.\n" + kSee,
+               "Error: The inputs need 65536 canvas surfaces of 128 x 128 x 1 texels, 1073741824 in all, more than "
+               "the 268435456 this tool compares for them.\n" + kSee,
                1});
+}
+
+// Files of a few hundred bytes that declare many surfaces against an image of 2049 x 2048 texels:
+// a canvas of that size for every surface would pass 2^28 texels in all, so the run fails at once
+// with one line, prints no metric and writes no difference image.
+TEST_F(BrindleCompareTest, CanvasesOfManySurfacesFailAtOnce)
+{
+    writeFile(path("members.ktx"), ktxFile(64, 1));
+    writeFile(path("cubes.ktx"), ktxFile(11, 6));
+    writeFile(path("bits.qel"), bitsQel(1024));
+    writePNG(path("big.png"), 2049, 2048, std::string(2049 * 2048 * 4, '\x40'));
+    const std::vector<std::string> commands = {"-allmetrics", "-colourdiff", "c.png", "-tolerancediff", "t.qel,0.1",
+                                               "-simpleblend", "s.qel,0.5"};
+    struct Refusal {
+        const char* first;
+        const char* second;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {"members.ktx", "big.png", "64 canvas surfaces of 2049 x 2048 x 1 texels, 268566528 in all"},
+        {"big.png", "members.ktx", "64 canvas surfaces of 2049 x 2048 x 1 texels, 268566528 in all"},
+        {"cubes.ktx", "big.png", "66 canvas surfaces of 2049 x 2048 x 1 texels, 276959232 in all"},
+        {"bits.qel", "big.png", "1024 canvas surfaces of 2049 x 2048 x 1 texels, 4297064448 in all"},
+    };
+    for (const Refusal& r : refusals) {
+        std::vector<std::string> args = {"-1", r.first, "-2", r.second};
+        args.insert(args.end(), commands.begin(), commands.end());
+        expectRun({args,
+                   "",
+                   std::string("Error: The inputs need ") + r.text +
+                       ", more than the 268435456 this tool compares for them.\n" + kSee,
+                   1});
+        for (const char* output : {"c.png", "t.qel", "s.qel"})
+            EXPECT_EQ("<absent>", readFile(path(output))) << r.first << " " << output;
+    }
+
+    // Inputs that fit still compare: the 64 members on a canvas of 64 x 64 each, against an image
+    // of their own colour (only the added zero texels differ), and two textures of six faces,
+    // 512 x 256 and 256 x 512, whose common canvas of 512 x 512 leaves half of each face's texels
+    // where only one of them has its 0x22.
+    std::string colour;
+    for (int i = 0; i < 64 * 64; ++i)
+        colour += bytes({0x10, 0x20, 0x30, 0xFF});
+    writePNG(path("small.png"), 64, 64, colour);
+    expectRun({{"-1", "members.ktx", "-2", "small.png", "-maxdifference"},
+               "Max Difference:\nRed=16.000, Green=32.000, Blue=48.000, Alpha=255.000, All=255.000\n",
+               "",
+               0});
+    writeFile(path("wide.qel"), qelFile(512, 256, std::string(512 * 256 * 4 * 6, '\x22'), "", 1, 6));
+    writeFile(path("tall.qel"), qelFile(256, 512, std::string(256 * 512 * 4 * 6, '\x22'), "", 1, 6));
+    expectRun({{"-1", "wide.qel", "-2", "tall.qel", "-maxdifference", "-meanerror", "-colourdiff", "c.qel"},
+               "Max Difference:\nRed=34.000, Green=34.000, Blue=34.000, Alpha=34.000, All=34.000\n"
+               "Mean Error:\nRed=17.000, Green=17.000, Blue=17.000, Alpha=17.000, All=17.000\n",
+               "",
+               0});
+    EXPECT_NE("<absent>", readFile(path("c.qel")));
 }
 
 // Difference images of several array members and 2 faces: the legacy and the DDS header hold one

@@ -52,6 +52,8 @@ TEST(CompareStringsTest, ToolTextsByNumber)
         {64, "Error: The inputs need a canvas of %u x %u x %u texels, more than the 268435456 this tool compares."},
         {65, "Error: Unable to make a canvas of %u x %u x %u texels for the %u surfaces of file '%s' - not enough "
              "memory."},
+        {66, "Error: The inputs need %u canvas surfaces of %u x %u x %u texels, %llu in all, more than the %llu this "
+             "tool compares for them."},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(c.text, CCompareStrings::CStrText(static_cast<CCompareStrings::EStringVals>(c.n))) << c.n;
