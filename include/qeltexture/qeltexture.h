@@ -19,7 +19,7 @@
 // bitmap_*, zio_*, util_* and endian_convert_* families, GlobDebugOutput, ...; its helpers in the
 // namespaces amtc and amtc_optimise), and so do the legacy twiddling helpers QELTTextureTwiddle,
 // QELTTextureDeTwiddle, QELTTextureLoadTiled and QELTTextureCreate. No header here declares them,
-// but a program that links the library cannot define the same names itself.
+// but they are in the library's link: a program that links it should not define them itself.
 //
 // Every header named here is installed with this one, under include/qeltexture/ at its path in
 // the source tree, and nothing else is: a header that one of these includes is named here too.

@@ -614,8 +614,8 @@ TEST_F(BrindleCompareTest, OutputsRefuseFacesTheirHeaderCannotHold)
             expectRun({c.args, metrics ? "Max Difference:\n" + kZero : "", "", 0});
             EXPECT_NE("<absent>", readFile(path(c.written))) << c.written;
         } else {
-            expectRun({c.args, "", "Error: Unable to save file '" + std::string(c.written) + "' - invalid file path.\n" + kSee,
-                       1});
+            const std::string failed = "Error: Unable to save file '" + std::string(c.written) + "' - invalid file path.\n";
+            expectRun({c.args, "", failed + kSee, 1});
             EXPECT_EQ("<absent>", readFile(path(c.written))) << c.written;
         }
     }

@@ -57,9 +57,10 @@ public:
     /// @brief Adds a padding block so that the data of a native container written next starts aligned.
     void addPaddingMetaData(uint32_t alignment);
 
-    // The save operations refuse a texture that their format cannot hold whole before the file is
-    // opened, leaving what is at the path untouched; when writing fails afterwards they remove the
-    // partly written regular file at the path, never a symbolic link (nor its target) or a device.
+    // The save operations refuse a texture without data, or one whose faces or depth their format
+    // cannot describe, before the file is opened, leaving what is at the path untouched; when
+    // writing fails afterwards they remove the partly written regular file at the path, never a
+    // symbolic link (nor its target) or a device.
     /// @brief Writes the texture in the format its extension names ("ktx", "dds", "h", else a
     /// version-3 native container, ".qel" appended unless the extension is "qel"); false when it
     /// has no data (but for "h"), when a DDS file cannot hold its faces, or when writing fails.

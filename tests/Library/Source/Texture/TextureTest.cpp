@@ -308,6 +308,15 @@ TEST_F(TextureFiles, EveryWriterKeepsEverySurfaceOrRefusesTheTexture)
         Writer writer;
         const char* name;
     } writers[] = {{eNative, "t.qel"}, {eKTX, "t.ktx"}, {eDDS, "t.dds"}, {eCHeader, "t.h"}, {eLegacy, "t.legacy"}};
+    auto save = [](Writer writer, const CQELTexture& texture, const std::string& file) {
+        return writer == eLegacy ? texture.saveFileLegacyQEL(file.c_str(), eOGL) : texture.saveFile(file.c_str());
+    };
+    auto load = [](Writer writer, const std::string& file) {
+        if (writer != eCHeader)
+            return CQELTexture(file.c_str());
+        const std::vector<uint8_t> image = arrayOfCHeader(readAll(file));
+        return CQELTexture(image.data(), image.size());
+    };
     for (const auto& w : writers) {
         const std::string file = path(w.name);
         for (uint32_t members : {1u, 2u, 3u})
@@ -320,30 +329,25 @@ TEST_F(TextureFiles, EveryWriterKeepsEverySurfaceOrRefusesTheTexture)
                         const CQELTexture texture = countingTexture(
                             CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 4, 8, depth, levels, members, faces),
                             static_cast<uint8_t>(members * 16 + faces));
-                        const bool cubeOrFlat = faces == 1 || faces == 6;
-                        const bool holds = (w.writer != eDDS && w.writer != eLegacy) ||
-                                           (cubeOrFlat && (w.writer == eDDS || depth == 1));
-                        const bool saved = w.writer == eLegacy ? texture.saveFileLegacyQEL(file.c_str(), eOGL)
-                                                               : texture.saveFile(file.c_str());
-                        ASSERT_EQ(holds, saved);
+                        const bool oneOrSixFaces = faces == 1 || faces == 6;
+                        const bool holds = w.writer == eDDS      ? oneOrSixFaces
+                                           : w.writer == eLegacy ? oneOrSixFaces && depth == 1
+                                                                 : true;
+                        ASSERT_EQ(holds, save(w.writer, texture, file));
                         if (!holds) {
                             EXPECT_FALSE(exists(file));
                             continue;
                         }
-                        const CQELTexture back = w.writer == eCHeader ? [&] {
-                            const std::vector<uint8_t> image = arrayOfCHeader(readAll(file));
-                            return CQELTexture(image.data(), image.size());
-                        }()
-                                                                      : CQELTexture(file.c_str());
+                        const CQELTexture back = load(w.writer, file);
                         ASSERT_EQ(0, remove(file.c_str()));
                         containertest::expectSameTexture(back, texture);
                     }
         // A refused texture leaves a file already at the path as it was.
         if (w.writer == eDDS || w.writer == eLegacy) {
-            const CQELTexture twoFaces = countingTexture(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2, 1, 1, 2, 2));
+            const CQELTexture twoFaces =
+                countingTexture(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2, 1, 1, 2, 2));
             writeAll(file, {1, 2, 3});
-            EXPECT_FALSE(w.writer == eLegacy ? twoFaces.saveFileLegacyQEL(file.c_str(), eOGL)
-                                             : twoFaces.saveFile(file.c_str()));
+            EXPECT_FALSE(save(w.writer, twoFaces, file));
             EXPECT_EQ(std::vector<uint8_t>({1, 2, 3}), readAll(file)) << w.name;
         }
     }
