@@ -60,8 +60,9 @@ bool QELImageReadSignature(const char* path, unsigned char* out, unsigned int co
 
 void QELImageDiscardFailedWrite(const char* path)
 {
+    // lstat: a link is judged as the link, so neither it nor its target is removed.
     struct stat st;
-    if (path && stat(path, &st) == 0 && S_ISREG(st.st_mode)) std::remove(path);
+    if (path && lstat(path, &st) == 0 && S_ISREG(st.st_mode)) std::remove(path);
 }
 
 bool QELImageCloseWritten(FILE* file, const char* path, bool ok)

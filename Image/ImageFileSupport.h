@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the image codecs: a file handle that closes itself, the pixel buffer
-// allocation with its size limits, and the row writer of the uncompressed writers.
+// allocation with its size limits, the row writer of the uncompressed writers, and the discarding
+// of a failed write, which the texture's container writers share.
 #include <cstdint>
 #include <cstdio>
 
@@ -45,8 +46,9 @@ bool QELImageHandOver(bool ok, unsigned char* pixels, uint64_t imageWidth, uint6
 /// shorter.
 bool QELImageReadSignature(const char* path, unsigned char* out, unsigned int count);
 
-/// @brief Removes what a writer that opened the path and then failed left there: a partly written
-/// image is not left behind. Only a regular file is removed, never a device or pipe.
+/// @brief Removes what a writer that opened the path and then failed left there, so that no partly
+/// written file passes for a whole one: only a regular file that stands at the path itself, never
+/// a symbolic link (nor what it points to), a device or a pipe.
 void QELImageDiscardFailedWrite(const char* path);
 
 /// @brief Closes a stream a writer opened on the path: true when its writes (ok) and the close

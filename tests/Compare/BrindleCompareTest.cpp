@@ -591,19 +591,37 @@ TEST_F(BrindleCompareTest, CanvasesOfManySurfacesFailAtOnce)
     EXPECT_NE("<absent>", readFile(path("c.qel")));
 }
 
-// A difference image of 2 faces and 4 array members written with -legacyqel: the legacy header
-// cannot hold 2 faces, so the save fails with its usual text and leaves no file; without
-// -legacyqel the version-3 container holds it.
-TEST_F(BrindleCompareTest, LegacyOutputRefusesFacesItCannotHold)
+// Difference images of several array members and 2 faces: the legacy and the DDS header hold one
+// face or a six-face cube map, so those saves fail with their usual text and write no file (the DDS
+// file used to read back as 2 members x 1 face); the version-3 container and KTX hold them.
+TEST_F(BrindleCompareTest, OutputsRefuseFacesTheirHeaderCannotHold)
 {
     writeFile(path("faces.qel"), qelFile(2, 1, std::string(2 * 4 * 8, '\x22'), "", 4, 2));
-    expectRun({{"-1", "faces.qel", "-2", "faces.qel", "-colourdiff", "out.qel", "-legacyqel"},
-               "",
-               "Error: Unable to save file 'out.qel' - invalid file path.\n" + kSee,
-               1});
-    EXPECT_EQ("<absent>", readFile(path("out.qel")));
-    expectRun({{"-1", "faces.qel", "-2", "faces.qel", "-colourdiff", "out.qel"}, "", "", 0});
-    EXPECT_NE("<absent>", readFile(path("out.qel")));
+    writeFile(path("m2f2.qel"), qelFile(2, 1, std::string(2 * 2 * 8, '\x33'), "", 2, 2));
+    const struct {
+        std::vector<std::string> args;
+        const char* written;
+        bool held;
+    } cases[] = {
+        {{"-1", "faces.qel", "-2", "faces.qel", "-colourdiff", "out.qel", "-legacyqel"}, "out.qel", false},
+        {{"-1", "faces.qel", "-2", "faces.qel", "-colourdiff", "out.qel"}, "out.qel", true},
+        {{"-1", "m2f2.qel", "-2", "m2f2.qel", "-maxdifference", "-simpleblend", "out.dds,1"}, "out.dds", false},
+        {{"-1", "m2f2.qel", "-2", "m2f2.qel", "-maxdifference", "-simpleblend", "out.ktx,1"}, "out.ktx", true},
+    };
+    for (const auto& c : cases) {
+        const bool metrics = c.args[4] == "-maxdifference";
+        if (c.held) {
+            expectRun({c.args, metrics ? "Max Difference:\n" + kZero : "", "", 0});
+            EXPECT_NE("<absent>", readFile(path(c.written))) << c.written;
+        } else {
+            const std::string failed = "Error: Unable to save file '" + std::string(c.written) + "' - invalid file path.\n";
+            expectRun({c.args, "", failed + kSee, 1});
+            EXPECT_EQ("<absent>", readFile(path(c.written))) << c.written;
+        }
+    }
+    const std::string ktx = readFile(path("out.ktx"));
+    ASSERT_GE(ktx.size(), 56u);
+    EXPECT_EQ(u32(2) + u32(2), ktx.substr(48, 8)); // numberOfArrayElements, numberOfFaces
 }
 
 } // namespace

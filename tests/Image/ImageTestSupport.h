@@ -1,14 +1,18 @@
 #pragma once
 // Helpers for the image codec tests: a scratch directory, little-endian byte building, loading
-// through a codec, and the independent ImageMagick tool for interoperability checks.
+// through a codec, writing under a file size limit, and the independent ImageMagick tool for
+// interoperability checks.
 #include "Image/QELImageIO.h"
 #include "tests/TestSupport.h"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,6 +58,29 @@ inline Loaded loadBytes(qeltexture::CQELImageIO& codec, const std::string& path,
 {
     if (!writeFile(path, bytes)) return Loaded();
     return load(codec, path);
+}
+
+/// @brief Runs check in a child process whose files may grow to at most limit bytes (every write
+/// past it fails with EFBIG, its signal ignored), so that a writer fails part way through a regular
+/// file; returns the child's exit status, check's result (100 when the limit cannot be set, -1
+/// when the child did not exit normally).
+template <typename Check>
+int exitStatusWithFileSizeLimit(uint64_t limit, Check&& check)
+{
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited;
+        if (getrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(100);
+        limited.rlim_cur = limit;
+        if (setrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(100);
+        _exit(check());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 using brindletest::convert;

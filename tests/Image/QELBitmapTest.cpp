@@ -4,13 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using qeltexture::CQELBitmap;
 using namespace imagetest;
@@ -171,27 +166,16 @@ TEST(QELBitmap, AWriteThatFailsPartWayLeavesNoFileBehind)
     const Bytes picture = testPicture(64, 64, false);
     const CQELBitmap::EQELImageTypes types[4] = {CQELBitmap::eBMP, CQELBitmap::eJPEG,
                                                  CQELBitmap::ePNG, CQELBitmap::eTGA};
-    fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited;
-        if (getrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(100);
-        limited.rlim_cur = 1000;
-        if (setrlimit(RLIMIT_FSIZE, &limited) != 0) _exit(100);
+    const int wrong = exitStatusWithFileSizeLimit(1000, [&] {
         CQELBitmap bitmap(64, 64, const_cast<unsigned char*>(picture.data()), false);
         int wrong = 0;
         for (int i = 0; i < 4; ++i) {
             const std::string path = dir.file("partial" + std::to_string(i));
             if (bitmap.saveFile(path.c_str(), types[i]) || fileExists(path)) wrong |= 1 << i;
         }
-        _exit(wrong);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "bit i set: codec i reported success or left its file";
+        return wrong;
+    });
+    EXPECT_EQ(wrong, 0) << "bit i set: codec i reported success or left its file";
 }
 
 TEST(QELBitmap, AFailedWriteIsReportedByEveryCodec)

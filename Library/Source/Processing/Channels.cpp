@@ -53,8 +53,8 @@ T rawChannelValue(unsigned value)
     return static_cast<T>(value);
 }
 
-/// @brief One channel X of type S in the scale of type D: X times D's scale divided by S's scale,
-/// in that order, leaving out the steps of scale 1.
+/// @brief One channel X of type S in the scale of type D, in single precision: X times D's scale
+/// divided by S's scale, in that order, leaving out the steps of scale 1.
 template <typename S, typename D>
 float convertChannel(S channel)
 {
@@ -66,6 +66,29 @@ float convertChannel(S channel)
     else if constexpr (ChannelScale<S>::isInteger)
         value = value / ChannelScale<S>::scale;
     return value;
+}
+
+/// @brief One channel X of type S stored into type D. Between integer types the conversion is
+/// exact: the largest integer not above X x D's maximum / S's maximum (255, 65535, 4294967295),
+/// so a channel copied to its own width keeps its value, full scale stays full scale, and no code
+/// is pushed across a truncation boundary by single-precision rounding. (The 32-bit scale
+/// 4294967296 is the float nearest to 4294967295: from 8- and 16-bit channels both give the same
+/// values, 2^32 saturating to the maximum; from a 32-bit channel 4294967296 would map full scale
+/// to 254 and 65534.) With a float side it is the single-precision conversion, stored by the
+/// channel rule.
+template <typename S, typename D>
+D copiedChannel(S channel)
+{
+    if constexpr (ChannelScale<S>::isInteger && ChannelScale<D>::isInteger) {
+        if constexpr (sizeof(S) == sizeof(D)) {
+            return channel;
+        } else {
+            // Both maxima are below 2^32: the product fits 64 bits.
+            return static_cast<D>(uint64_t(channel) * ChannelScale<D>::maximum / ChannelScale<S>::maximum);
+        }
+    } else {
+        return storeChannel<D>(convertChannel<S, D>(channel));
+    }
 }
 
 /// @brief Fills listed channels of every texel of one image with values already in its channel type.
@@ -111,28 +134,35 @@ bool CopyChannels(Pixel<S>* source, Pixel<D>* destination, const unsigned& width
         return false;
     if (count > 0 && (destinationChannels == nullptr || sourceChannels == nullptr))
         return false;
+    bool luminance = false, intensity = false;
+    for (unsigned j = 0; j < count; ++j) {
+        luminance = luminance || sourceChannels[j] == eLuminance;
+        intensity = intensity || sourceChannels[j] == eIntensity;
+    }
     const uint64_t texels = static_cast<uint64_t>(width) * height * depth;
     for (uint64_t t = 0; t < texels; ++t) {
         // Every value of the texel is read before any channel is written, so an in-place copy
         // (luminance into red, green and blue) sees the texel as it was.
         const Pixel<S> texel = source[t];
-        const float red = convertChannel<S, D>(texel.red);
-        const float green = convertChannel<S, D>(texel.green);
-        const float blue = convertChannel<S, D>(texel.blue);
-        const float alpha = convertChannel<S, D>(texel.alpha);
-        float slots[8] = {0.0f, red, green, blue, alpha, 0.0f, 0.0f, alpha};
-        for (unsigned j = 0; j < count; ++j) {
-            if (sourceChannels[j] == eLuminance)
-                slots[eLuminance] = (red * 0.2126f + green * 0.7152f) + blue * 0.0722f;
-            else if (sourceChannels[j] == eIntensity)
-                slots[eIntensity] = (red + green + blue) / 3.0f;
+        const D alpha = copiedChannel<S, D>(texel.alpha);
+        D slots[8] = {D(), copiedChannel<S, D>(texel.red), copiedChannel<S, D>(texel.green),
+                      copiedChannel<S, D>(texel.blue), alpha, D(), D(), alpha};
+        if (luminance || intensity) {
+            // Luminance and intensity come from the converted channels before truncation.
+            const float red = convertChannel<S, D>(texel.red);
+            const float green = convertChannel<S, D>(texel.green);
+            const float blue = convertChannel<S, D>(texel.blue);
+            if (luminance)
+                slots[eLuminance] = storeChannel<D>((red * 0.2126f + green * 0.7152f) + blue * 0.0722f);
+            if (intensity)
+                slots[eIntensity] = storeChannel<D>((red + green + blue) / 3.0f);
         }
         Pixel<D>& out = destination[t];
         for (unsigned j = 0; j < count; ++j) {
             // An entry whose source names no channel has no value and is skipped.
             if (!isChannelName(destinationChannels[j]) || !isChannelName(sourceChannels[j]))
                 continue;
-            writeChannel(out, destinationChannels[j], storeChannel<D>(slots[sourceChannels[j]]));
+            writeChannel(out, destinationChannels[j], slots[sourceChannels[j]]);
         }
     }
     return true;

@@ -20,10 +20,10 @@ bool SetChannels(CQELTexture& texture, unsigned count, EChannelName* channels, u
 /// channel's range in integer channels, unchanged in float channels.
 bool SetChannelsFloat(CQELTexture& texture, unsigned count, EChannelName* channels, float* values);
 
-/// @brief Copies listed source channels (converted to the destination's scale; luminance and
-/// intensity computed) into listed destination channels of a texture of the same dimensions and
-/// counts; the two may be the same texture. False, nothing written, for a non-standard layout or
-/// differing sizes or counts.
+/// @brief Copies listed source channels (converted to the destination's scale, exactly between
+/// integer channels; luminance and intensity computed) into listed destination channels of a
+/// texture of the same dimensions and counts; the two may be the same texture. False, nothing
+/// written, for a non-standard layout or differing sizes or counts.
 bool CopyChannels(CQELTexture& destination, const CQELTexture& source, unsigned count,
                   EChannelName* destinationChannels, EChannelName* sourceChannels);
 

@@ -272,17 +272,23 @@ QELTextureHeaderV2 ConvertTextureHeader3To2(CQELTextureHeader header, ELegacyApi
     return legacy;
 }
 
-bool CQELTexture::privateSaveLegacyQELFile(FILE* pFile, ELegacyApi api) const
+bool CQELTexture::privateLegacyQELCanHold(ELegacyApi api) const
 {
-    if (!pFile || getDepth(0) > 1 || m_sHeader.u32Depth > 1)
+    if (getDepth(0) > 1 || m_sHeader.u32Depth > 1)
         return false;
     // The legacy header holds one face, or six with the cube-map flag: any other count would read
     // back as one of those and lose or invent surfaces.
     if (getNumFaces() != 1 && getNumFaces() != 6)
         return false;
-    const QELTextureHeaderV2 legacy = ConvertTextureHeader3To2(getHeader(), api);
-    if (legacy.u32PixelTypeWord == 0xFFFFFFFFu)
+    return MapNewFormatToLegacyEnum(getPixelType(), getColourSpace(), getChannelType(), isPreMultiplied(), api) !=
+           0xFFFFFFFFu;
+}
+
+bool CQELTexture::privateSaveLegacyQELFile(FILE* pFile, ELegacyApi api) const
+{
+    if (!pFile || !privateLegacyQELCanHold(api))
         return false;
+    const QELTextureHeaderV2 legacy = ConvertTextureHeader3To2(getHeader(), api);
     // The data must be exactly what the header describes and fit the 32-bit size field.
     const uint64_t total = getDataSize64(-1, true, true);
     if (!m_pTextureData || total == 0 || total > 0xFFFFFFFFull || total > m_stDataSize)

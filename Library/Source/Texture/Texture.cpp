@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "Image/ImageFileSupport.h"
+
 namespace qeltexture {
 
 namespace {
@@ -32,14 +34,17 @@ CQELTString saveExtension(const CQELTString& path)
     return lowerCased(dot == CQELTString::npos ? path : path.substr(dot + 1));
 }
 
-/// @brief Closes a written file; when writing or closing failed, removes it. Returns the overall result.
-bool finishWrittenFile(FILE* file, const CQELTString& path, bool written)
+/// @brief Opens the path for binary writing and runs write on the stream, then closes it; a file
+/// whose writing or closing failed is discarded as the image writers discard theirs (a regular
+/// file only, never a link or a device). False when the path cannot be opened or writing failed.
+template <typename Write>
+bool writeFileWith(const CQELTString& path, Write&& write)
 {
-    const bool closed = fclose(file) == 0;
-    if (written && closed)
-        return true;
-    remove(path.c_str());
-    return false;
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = write(file);
+    return QELImageCloseWritten(file, path.c_str(), written);
 }
 
 } // namespace
@@ -226,41 +231,37 @@ bool CQELTexture::saveFile(const CQELTString& filePath) const
 {
     const CQELTString extension = saveExtension(filePath);
     if (extension == "h") {
-        FILE* file = fopen(filePath.c_str(), "wb");
-        if (!file)
-            return false;
         CQELTString name = QELTStringGetFileName(filePath);
         const size_t dot = name.find_first_of('.');
         if (dot != CQELTString::npos)
             name = name.left(dot);
-        const bool written = privateSaveCHeaderFile(file, name);
-        return finishWrittenFile(file, filePath, written);
+        return writeFileWith(filePath, [&](FILE* file) { return privateSaveCHeaderFile(file, name); });
     }
-    // Every other format needs data; refusing before opening leaves any existing file untouched.
+    // Every other format needs data; a texture refused before the file is opened leaves whatever
+    // is at the path untouched.
     if (!m_pTextureData || m_stDataSize == 0)
         return false;
-    if (extension == "ktx" || extension == "dds") {
-        FILE* file = fopen(filePath.c_str(), "wb");
-        if (!file)
+    if (extension == "ktx")
+        return writeFileWith(filePath, [&](FILE* file) { return privateSaveKTXFile(file); });
+    if (extension == "dds") {
+        if (!privateDDSCanHold())
             return false;
-        const bool written = extension == "ktx" ? privateSaveKTXFile(file) : privateSaveDDSFile(file);
-        return finishWrittenFile(file, filePath, written);
+        return writeFileWith(filePath, [&](FILE* file) { return privateSaveDDSFile(file); });
     }
     const CQELTString path = extension == "qel" ? filePath : filePath + ".qel";
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = privateSaveQELFile(file);
-    return finishWrittenFile(file, path, written);
+    return writeFileWith(path, [&](FILE* file) { return privateSaveQELFile(file); });
 }
 
 bool CQELTexture::saveFileLegacyQEL(const CQELTString& filePath, ELegacyApi api) const
 {
-    FILE* file = fopen(filePath.c_str(), "wb");
-    if (!file)
+    if (!privateLegacyQELCanHold(api))
         return false;
-    const bool written = privateSaveLegacyQELFile(file, api);
-    return finishWrittenFile(file, filePath, written);
+    return writeFileWith(filePath, [&](FILE* file) { return privateSaveLegacyQELFile(file, api); });
+}
+
+bool CQELTexture::saveASTCFile(const CQELTString& filePath) const
+{
+    return writeFileWith(filePath, [&](FILE* file) { return privateSaveASTCFile(file); });
 }
 
 } // namespace qeltexture

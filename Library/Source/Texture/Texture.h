@@ -57,14 +57,18 @@ public:
     /// @brief Adds a padding block so that the data of a native container written next starts aligned.
     void addPaddingMetaData(uint32_t alignment);
 
+    // The save operations refuse a texture without data, or one whose faces or depth their format
+    // cannot describe, before the file is opened, leaving what is at the path untouched; when
+    // writing fails afterwards they remove the partly written regular file at the path, never a
+    // symbolic link (nor its target) or a device.
     /// @brief Writes the texture in the format its extension names ("ktx", "dds", "h", else a
-    /// version-3 native container, ".qel" appended unless the extension is "qel"); removes the file
-    /// when writing fails.
+    /// version-3 native container, ".qel" appended unless the extension is "qel"); false when it
+    /// has no data (but for "h"), when a DDS file cannot hold its faces, or when writing fails.
     bool saveFile(const CQELTString& filePath) const;
-    /// @brief Writes a legacy version-2 native container with the codes of a family; removes the file
-    /// when writing fails.
+    /// @brief Writes a legacy version-2 native container with the codes of a family; false when the
+    /// legacy header cannot hold the texture or writing fails.
     bool saveFileLegacyQEL(const CQELTString& filePath, ELegacyApi api) const;
-    /// @brief Writes the top level of an ASTC texture as an ASTC file; removes the file when writing fails.
+    /// @brief Writes the top level of an ASTC texture as an ASTC file; false when writing fails.
     bool saveASTCFile(const CQELTString& filePath) const;
 
 protected:
@@ -85,6 +89,9 @@ protected:
     bool privateLoadQEL(QELTByteReader& reader, bool bFromMemory);
     /// @brief Writes a version-3 native container to an open stream.
     bool privateSaveQELFile(FILE* pFile) const;
+    /// @brief True when a legacy version-2 header can describe the texture with the codes of a
+    /// family: no depth, one face or a six-face cube map, a pixel format with a code.
+    bool privateLegacyQELCanHold(ELegacyApi api) const;
     /// @brief Writes a legacy version-2 native container to an open stream.
     bool privateSaveLegacyQELFile(FILE* pFile, ELegacyApi api) const;
     /// @brief Reads a KTX file from an open stream.
@@ -93,6 +100,8 @@ protected:
     bool privateSaveKTXFile(FILE* pFile) const;
     /// @brief Reads a DDS file from an open stream.
     bool privateLoadDDSFile(FILE* pFile);
+    /// @brief True when a DDS header can describe the texture's faces: one face or a six-face cube map.
+    bool privateDDSCanHold() const;
     /// @brief Writes a DDS file to an open stream.
     bool privateSaveDDSFile(FILE* pFile) const;
     /// @brief Reads an ASTC file from an open stream.

@@ -95,15 +95,4 @@ bool CQELTexture::privateSaveASTCFile(FILE* pFile) const
     return out.ok();
 }
 
-bool CQELTexture::saveASTCFile(const CQELTString& filePath) const
-{
-    FILE* file = fopen(filePath.c_str(), "wb");
-    if (!file) return false;
-    const bool written = privateSaveASTCFile(file);
-    const bool closed = fclose(file) == 0;
-    if (written && closed) return true;
-    remove(filePath.c_str());
-    return false;
-}
-
 } // namespace qeltexture

@@ -203,9 +203,16 @@ bool CQELTexture::privateLoadDDSFile(FILE* pFile)
     return reader.ok();
 }
 
+bool CQELTexture::privateDDSCanHold() const
+{
+    // The header tells one face from the six of a cube map and nothing more: any other count would
+    // read back as one of those, losing or inventing surfaces.
+    return getNumFaces() == 1 || getNumFaces() == 6;
+}
+
 bool CQELTexture::privateSaveDDSFile(FILE* pFile) const
 {
-    if (!pFile) return false;
+    if (!pFile || !privateDDSCanHold()) return false;
     // Without data the file would claim bytes it does not hold.
     const uint64_t total = getDataSize64(-1, true, true);
     if (!m_pTextureData || total == 0 || total > m_stDataSize) return false;

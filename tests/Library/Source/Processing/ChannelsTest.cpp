@@ -155,10 +155,112 @@ TEST(ChannelsTest, CopyChannelsMapsFullScaleBetweenAllSixteenPairs)
     checkFullScaleFrom<float>();
 }
 
+/// @brief Every code of an 8- or 16-bit channel; for 32 bits the codes on both sides of each
+/// boundary where a 16-bit (and so an 8-bit) destination value changes, and the extremes.
+template <typename S>
+std::vector<S> channelCodes()
+{
+    std::vector<S> codes;
+    if constexpr (sizeof(S) < 4) {
+        for (uint64_t x = 0; x <= ChannelScale<S>::maximum; ++x)
+            codes.push_back(static_cast<S>(x));
+    } else {
+        for (uint64_t k = 0; k <= 65535; ++k) {
+            const uint64_t first = (k << 32) / 65535 + ((k << 32) % 65535 != 0); // first code scaled to k
+            if (first > 0)
+                codes.push_back(static_cast<S>(first - 1));
+            if (first <= 0xFFFFFFFFull)
+                codes.push_back(static_cast<S>(first));
+        }
+        for (uint64_t x : {1ull, 16777217ull, 0x7FFFFFFFull, 0x80000001ull, 0xFFFFFFFEull})
+            codes.push_back(static_cast<S>(x));
+    }
+    return codes;
+}
+
+/// @brief A channel code X converted exactly: the largest integer not above X x D's full scale /
+/// S's full scale (255, 65535, 4294967295).
+template <typename S, typename D>
+uint64_t exactlyScaled(uint64_t x)
+{
+    const unsigned __int128 value = static_cast<unsigned __int128>(x) * ChannelScale<D>::maximum;
+    return static_cast<uint64_t>(value / ChannelScale<S>::maximum);
+}
+
+/// @brief The same with the scale 2^32 for 32-bit channels, saturated to D's maximum: the literal
+/// formula, which agrees for 8- and 16-bit sources.
+template <typename S, typename D>
+uint64_t scaledBy2To32(uint64_t x)
+{
+    const unsigned __int128 sourceScale = sizeof(S) == 1 ? 255 : sizeof(S) == 2 ? 65535 : 1ull << 32;
+    const unsigned __int128 destinationScale = sizeof(D) == 1 ? 255 : sizeof(D) == 2 ? 65535 : 1ull << 32;
+    const unsigned __int128 value = x * destinationScale / sourceScale;
+    return value > ChannelScale<D>::maximum ? ChannelScale<D>::maximum : static_cast<uint64_t>(value);
+}
+
+/// @brief Copies every code of S (red, green and blue reading it, alpha its mirror code) into each
+/// channel of D, red from green and the others in turn, and checks each against the exact value.
+template <typename S, typename D>
+void checkExactCopies()
+{
+    SCOPED_TRACE(testing::Message() << sizeof(S) * 8 << " to " << sizeof(D) * 8 << " bits");
+    const std::vector<S> codes = channelCodes<S>();
+    const uint32_t width = static_cast<uint32_t>(codes.size());
+    CQELTexture source = makeStandardTexture<S>(width, 1);
+    Pixel<S>* in = texelsOf<S>(source);
+    for (uint32_t i = 0; i < width; ++i)
+        in[i] = Pixel<S>(codes[i], codes[i], codes[i], static_cast<S>(ChannelScale<S>::maximum - codes[i]));
+    CQELTexture destination = makeFilledTexture<D>(width, 1, 1, Pixel<D>(7, 7, 7, 7));
+    EChannelName to[] = {eRed, eGreen, eBlue, eAlpha};
+    EChannelName from[] = {eGreen, eBlue, eAlpha, eRed};
+    ASSERT_TRUE(CopyChannels(destination, source, 4, to, from));
+    const Pixel<D>* out = texelsOf<D>(destination);
+    for (uint32_t i = 0; i < width; ++i) {
+        const uint64_t x = codes[i], mirror = ChannelScale<S>::maximum - codes[i];
+        ASSERT_EQ((exactlyScaled<S, D>(x)), out[i].red) << x;
+        ASSERT_EQ((exactlyScaled<S, D>(mirror)), out[i].blue) << mirror;
+        ASSERT_EQ((exactlyScaled<S, D>(x)), out[i].alpha) << x;
+        if (sizeof(S) < 4) {
+            ASSERT_EQ((scaledBy2To32<S, D>(x)), out[i].red) << x;
+        }
+    }
+}
+
+/// @brief checkExactCopies from S into each integer type.
+template <typename S>
+void checkExactCopiesFrom()
+{
+    checkExactCopies<S, unsigned char>();
+    checkExactCopies<S, unsigned short>();
+    checkExactCopies<S, unsigned int>();
+}
+
+TEST(ChannelsTest, CopyChannelsBetweenIntegerChannelsIsExact)
+{
+    // X x D's full scale / S's full scale truncated, computed without rounding: a channel copied
+    // within its width keeps every code (single precision turned 16-bit 259 into 258), full scale
+    // stays full scale, and no code across widths lands on the wrong side of a truncation boundary.
+    // From 32 bits the full scale is 4294967295, not its float 2^32, which would map 4294967295 to
+    // 254 and 65534.
+    checkExactCopiesFrom<unsigned char>();
+    checkExactCopiesFrom<unsigned short>();
+    checkExactCopiesFrom<unsigned int>();
+
+    // In place, red onto red in a 16-bit texture changes none of the 65,536 codes.
+    CQELTexture texture = makeStandardTexture<unsigned short>(65536, 1);
+    Pixel<unsigned short>* texels = texelsOf<unsigned short>(texture);
+    for (uint32_t x = 0; x < 65536; ++x)
+        texels[x] = Pixel<unsigned short>(x, 1, 2, 3);
+    const std::vector<uint8_t> before = bytesOf(texture);
+    EChannelName red[] = {eRed};
+    ASSERT_TRUE(CopyChannels(texture, texture, 1, red, red));
+    EXPECT_TRUE(before == bytesOf(texture));
+}
+
 TEST(ChannelsTest, CopyChannelsConvertsMidValues)
 {
-    // 8-bit 128 scaled: 128 x 65535 / 255 = 32896; 128 x 4294967296 / 255 = 2155905152.25, whose
-    // nearest float is 2155905280 (floats are 256 apart there); 128 / 255 as a float.
+    // 8-bit 128 scaled: 128 x 65535 / 255 = 32896; 128 x 4294967296 / 255 = 2155905152.25, which
+    // truncates to 2155905152; 128 / 255 as a float.
     CQELTexture source = makeFilledTexture<unsigned char>(1, 1, 1, Pixel<unsigned char>(128, 1, 0, 255));
     EChannelName to[] = {eRed, eGreen};
     EChannelName from[] = {eRed, eGreen};
@@ -168,7 +270,7 @@ TEST(ChannelsTest, CopyChannelsConvertsMidValues)
     EXPECT_EQ(257, firstTexel<unsigned short>(d16).green);
     CQELTexture d32 = makeFilledTexture<unsigned int>(1, 1, 1, Pixel<unsigned int>());
     ASSERT_TRUE(CopyChannels(d32, source, 2, to, from));
-    EXPECT_EQ(2155905280u, firstTexel<unsigned int>(d32).red);
+    EXPECT_EQ(2155905152u, firstTexel<unsigned int>(d32).red);
     CQELTexture dF = makeFilledTexture<float>(1, 1, 1, Pixel<float>());
     ASSERT_TRUE(CopyChannels(dF, source, 2, to, from));
     EXPECT_FLOAT_EQ(128.0f / 255.0f, firstTexel<float>(dF).red);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Library/Source/Texture/Texture.h"
+#include "tests/Library/Source/Texture/ContainerTestFiles.h"
 #include "tests/Library/Source/Texture/QELFileBytes.h"
 #include "tests/TestSupport.h"
 
@@ -285,6 +286,71 @@ TEST_F(TextureFiles, FailedWritesLeaveNoFile)
     EXPECT_FALSE(exists(path("grown.qel")));
     EXPECT_FALSE(grown.saveFileLegacyQEL(path("grown.legacy").c_str(), eOGL));
     EXPECT_FALSE(exists(path("grown.legacy")));
+}
+
+/// @brief The bytes of the array a C header export holds: every 0x.. item after its opening brace.
+std::vector<uint8_t> arrayOfCHeader(const std::vector<uint8_t>& file)
+{
+    const std::string text(file.begin(), file.end());
+    std::vector<uint8_t> bytes;
+    for (size_t at = text.find("0x", text.find('{')); at != std::string::npos; at = text.find("0x", at + 4))
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(at + 2, 2), nullptr, 16)));
+    return bytes;
+}
+
+TEST_F(TextureFiles, EveryWriterKeepsEverySurfaceOrRefusesTheTexture)
+{
+    // Each container either reads back every MIP level, array member, face and depth slice that was
+    // written, or its save refuses the texture before opening the file: a DDS or legacy header
+    // tells one face from a six-face cube map and nothing more, a legacy header has no depth.
+    enum Writer { eNative, eKTX, eDDS, eCHeader, eLegacy };
+    const struct {
+        Writer writer;
+        const char* name;
+    } writers[] = {{eNative, "t.qel"}, {eKTX, "t.ktx"}, {eDDS, "t.dds"}, {eCHeader, "t.h"}, {eLegacy, "t.legacy"}};
+    auto save = [](Writer writer, const CQELTexture& texture, const std::string& file) {
+        return writer == eLegacy ? texture.saveFileLegacyQEL(file.c_str(), eOGL) : texture.saveFile(file.c_str());
+    };
+    auto load = [](Writer writer, const std::string& file) {
+        if (writer != eCHeader)
+            return CQELTexture(file.c_str());
+        const std::vector<uint8_t> image = arrayOfCHeader(readAll(file));
+        return CQELTexture(image.data(), image.size());
+    };
+    for (const auto& w : writers) {
+        const std::string file = path(w.name);
+        for (uint32_t members : {1u, 2u, 3u})
+            for (uint32_t faces : {1u, 2u, 3u, 5u, 6u, 7u})
+                for (uint32_t depth : {1u, 3u})
+                    for (uint32_t levels : {1u, 3u}) {
+                        SCOPED_TRACE(std::string(w.name) + " members " + std::to_string(members) + " faces " +
+                                     std::to_string(faces) + " depth " + std::to_string(depth) + " levels " +
+                                     std::to_string(levels));
+                        const CQELTexture texture = countingTexture(
+                            CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 4, 8, depth, levels, members, faces),
+                            static_cast<uint8_t>(members * 16 + faces));
+                        const bool oneOrSixFaces = faces == 1 || faces == 6;
+                        const bool holds = w.writer == eDDS      ? oneOrSixFaces
+                                           : w.writer == eLegacy ? oneOrSixFaces && depth == 1
+                                                                 : true;
+                        ASSERT_EQ(holds, save(w.writer, texture, file));
+                        if (!holds) {
+                            EXPECT_FALSE(exists(file));
+                            continue;
+                        }
+                        const CQELTexture back = load(w.writer, file);
+                        ASSERT_EQ(0, remove(file.c_str()));
+                        containertest::expectSameTexture(back, texture);
+                    }
+        // A refused texture leaves a file already at the path as it was.
+        if (w.writer == eDDS || w.writer == eLegacy) {
+            const CQELTexture twoFaces =
+                countingTexture(CQELTextureHeader(QELStandard8PixelType.PixelTypeID, 2, 2, 1, 1, 2, 2));
+            writeAll(file, {1, 2, 3});
+            EXPECT_FALSE(save(w.writer, twoFaces, file));
+            EXPECT_EQ(std::vector<uint8_t>({1, 2, 3}), readAll(file)) << w.name;
+        }
+    }
 }
 
 TEST_F(TextureFiles, LoadChoosesTheReaderByExtension)
