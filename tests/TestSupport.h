@@ -269,7 +269,7 @@ enum class TestImage {
     Photo,  ///< smooth gradients, a soft highlight, a hard diagonal edge and noise; opaque
     Cutout, ///< the photo inside an ellipse (alpha 255), a noisy background outside it (alpha 0)
     Flat,   ///< one colour, opaque
-    /// the flat colour in the left half; in the right half random colours, each texel's alpha 0 or
+    /// Flat's colour in the left half; in the right half random colours, each texel's alpha 0 or
     /// 255 at random: blocks of tiny error beside blocks of large error
     FlatNoise,
 };
