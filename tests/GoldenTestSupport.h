@@ -17,6 +17,7 @@ namespace brindletest {
 constexpr TestImage kPhoto = TestImage::Photo;
 constexpr TestImage kCutout = TestImage::Cutout;
 constexpr TestImage kFlat = TestImage::Flat;
+constexpr TestImage kFlatNoise = TestImage::FlatNoise;
 
 /// One pinned encoding: the codec's two selectors (a format id or version, and a flag such as
 /// signedness or the 2 bpp rate), quality, image and size, and the hash of the output.

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by the test suite: a scratch directory, whole-file reads and writes, little-endian
 // byte building, the real ImageMagick for interoperability fixtures, the fixed encoder input images
-// (photo-like, cut-out, flat) with the 64-bit hash that pins encoder output, seeded random bytes,
-// PSNR, and textures holding given data.
+// (photo-like, cut-out, flat, flat beside noise) with the 64-bit hash that pins encoder output,
+// seeded random bytes, PSNR, and textures holding given data.
 #include "Library/Source/Texture/Texture.h"
 
 #include <algorithm>
@@ -269,6 +269,9 @@ enum class TestImage {
     Photo,  ///< smooth gradients, a soft highlight, a hard diagonal edge and noise; opaque
     Cutout, ///< the photo inside an ellipse (alpha 255), a noisy background outside it (alpha 0)
     Flat,   ///< one colour, opaque
+    /// Flat's colour in the left half; in the right half random colours, each texel's alpha 0 or
+    /// 255 at random: blocks of tiny error beside blocks of large error
+    FlatNoise,
 };
 
 /// @brief Name of a test image, for failure messages and tables.
@@ -278,6 +281,7 @@ inline const char* testImageName(TestImage image)
     case TestImage::Photo: return "Photo";
     case TestImage::Cutout: return "Cutout";
     case TestImage::Flat: return "Flat";
+    case TestImage::FlatNoise: return "FlatNoise";
     }
     return "?";
 }
@@ -297,8 +301,15 @@ inline Bytes makeTestImageRGBA(TestImage image, uint32_t width, uint32_t height,
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &px[(size_t(y) * width + x) * 4];
-            if (image == TestImage::Flat) {
+            if (image == TestImage::Flat || (image == TestImage::FlatNoise && x < w - w / 2)) {
                 p[0] = 200, p[1] = 120, p[2] = 40, p[3] = 255;
+                continue;
+            }
+            if (image == TestImage::FlatNoise) {
+                p[0] = static_cast<uint8_t>(rng.next() >> 24);
+                p[1] = static_cast<uint8_t>(rng.next() >> 24);
+                p[2] = static_cast<uint8_t>(rng.next() >> 24);
+                p[3] = (rng.next() >> 31) ? 255 : 0;
                 continue;
             }
             const int dx = 2 * x - w + 1, dy = 2 * y - h + 1;

@@ -62,6 +62,15 @@ void signMagnitudeToTwosComplement(unsigned char* samples, uint64_t count)
     }
 }
 
+/// @brief Sets the alpha of count RGBA8 texels to 255. The texels that an RGBA8 decoding of ETC1 or
+/// ETC2 RGB does not write (depth slices after the first, a level whose decoding failed) are
+/// zero; their RGB8 layout would hold zero there too and convert to opaque black.
+void makeOpaque(unsigned char* texels, uint64_t count)
+{
+    for (uint64_t t = 0; t < count; ++t)
+        texels[4 * t + 3] = 255;
+}
+
 /// @brief Decodes one level with the decoder of its format id; the bytes written, 0 on failure
 /// or when the format has no decoder.
 uint32_t decodeLevel(uint64_t id, const unsigned char* source, uint64_t sourceSize, unsigned char* destination,
@@ -199,9 +208,22 @@ uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded, bool rgbaF
                 const uint32_t w = texture.getWidth(level);
                 const uint32_t h = texture.getHeight(level);
                 const uint32_t d = texture.getDepth(level);
-                const uint64_t levelBytes = static_cast<uint64_t>(w) * h * d * texelBytes;
-                if (source == nullptr || target == nullptr) {
+                const uint64_t sliceTexels = static_cast<uint64_t>(w) * h;
+                const uint64_t levelTexels = sliceTexels * d;
+                const uint64_t levelBytes = levelTexels * texelBytes;
+                if (target == nullptr) {
                     complete = false;
+                    continue;
+                }
+                // A level that is not decoded is zero: opaque black in an RGBA8 decoding.
+                const auto leaveUndecoded = [&]() {
+                    complete = false;
+                    std::memset(target, 0, levelBytes);
+                    if (rgbaOutput)
+                        makeOpaque(target, levelTexels);
+                };
+                if (source == nullptr) {
+                    leaveUndecoded();
                     continue;
                 }
                 const bool useScratch = !decodesSmallLevels && (w < minX || h < minY || d < minZ);
@@ -211,7 +233,7 @@ uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded, bool rgbaF
                                                   (d > minZ ? d : minZ) * texelBytes;
                     scratch = static_cast<unsigned char*>(std::calloc(scratchBytes, 1));
                     if (scratch == nullptr) {
-                        complete = false;
+                        leaveUndecoded();
                         continue;
                     }
                 }
@@ -220,18 +242,20 @@ uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded, bool rgbaF
                     decodeLevel(id, source, sourceSize, useScratch ? scratch : target, w, h, d, isSigned, rgbaOutput);
                 sum += written;
                 if (written == 0) {
-                    // Nothing of a failed decoding is kept.
-                    complete = false;
-                    std::memset(target, 0, levelBytes);
+                    leaveUndecoded(); // nothing of a failed decoding is kept
                 } else {
                     if (useScratch)
                         std::memcpy(target, scratch, levelBytes);
                     if (isSigned && (id == eQELTPF_EAC_R11 || id == eQELTPF_EAC_RG11))
                         twosComplementToSignMagnitude(target, levelBytes / 2u);
                 }
-                // Codecs other than ASTC decode one depth slice; the others stay zero.
-                if (d > 1 && !isASTCFormat(id))
+                // Codecs other than ASTC decode one depth slice; the others stay zero (opaque black
+                // in an RGBA8 decoding of ETC1 or ETC2 RGB).
+                if (d > 1 && !isASTCFormat(id)) {
                     complete = false;
+                    if (rgbaOutput && written != 0)
+                        makeOpaque(target + sliceTexels * texelBytes, levelTexels - sliceTexels);
+                }
                 std::free(scratch);
             }
         }

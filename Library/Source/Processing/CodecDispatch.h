@@ -32,7 +32,8 @@ inline bool isSignedChannelType(EQELTVariableType type)
 /// given, tells whether every level was decoded whole. Signed EAC samples are stored as the
 /// sign-and-magnitude codes of the signed short channel type. A texture that is not compressed, or
 /// whose decoding cannot be allocated, is left unchanged (0, not all decoded). With rgbaForRGB,
-/// ETC1 and ETC2 RGB are decoded into RGBA8 with alpha 255 instead of their RGB8 layout.
+/// ETC1 and ETC2 RGB are decoded into RGBA8 with alpha 255 instead of their RGB8 layout, and the
+/// texels not decoded are opaque black, as their RGB8 zeros would convert.
 uint32_t DecompressNonTrivial(CQELTexture& texture, bool* allDecoded = nullptr, bool rgbaForRGB = false);
 
 /// @brief Replaces a texture held in the intermediate layout of a compressed target by its

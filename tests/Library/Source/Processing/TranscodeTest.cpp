@@ -270,6 +270,45 @@ TEST(Transcode, ETCRGBToRGBA8IsItsRGB8DecodingWithOpaqueAlpha)
     }
 }
 
+TEST(Transcode, ETCRGBVolumesToRGBA8KeepTheSlicesAfterTheFirstOpaqueBlack)
+{
+    // The codec decodes the first depth slice only; the others hold the RGB8 zeros of the plain way
+    // converted, opaque black, whether the decoding goes straight into RGBA8 (colour space kept) or
+    // through RGB8 (sRGB made linear). Not every slice is decoded, so the result is false.
+    struct Case {
+        EQELTColourSpace from, to;
+    };
+    const Case cases[] = {{eQELTCSpacelRGB, eQELTCSpacelRGB}, {eQELTCSpacesRGB, eQELTCSpacesRGB},
+                          {eQELTCSpacesRGB, eQELTCSpacelRGB}};
+    const uint32_t w = 8, h = 4, d = 3;
+    for (uint64_t format : {uint64_t(eQELTPF_ETC1), uint64_t(eQELTPF_ETC2_RGB)}) {
+        for (const Case& c : cases) {
+            const std::vector<unsigned char> blocks = brindletest::randomBytes(w / 4 * h / 4 * 8 * d, 7);
+            CQELTexture texture = makeTexture(format, w, h, blocks, c.from, d);
+            EXPECT_FALSE(Transcode(texture, QELStandard8PixelType, eQELTVarTypeUnsignedByteNorm, c.to,
+                                   eCompressorQualityNormal, false));
+            ASSERT_EQ(texture.getPixelType(), QELStandard8PixelType);
+            const std::vector<unsigned char> bytes = allBytes(texture);
+            ASSERT_EQ(bytes.size(), size_t(w) * h * d * 4);
+            std::vector<unsigned char> rgb(size_t(w) * h * 3);
+            ASSERT_EQ(ETCDecompress(blocks.data(), blocks.size(), rgb.data(), w, h, static_cast<uint32_t>(format), false),
+                      rgb.size());
+            const size_t sliceBytes = size_t(w) * h * 4;
+            std::vector<unsigned char> expected(bytes.size(), 0);
+            for (size_t t = 0; t < size_t(w) * h * d; ++t) {
+                if (t < size_t(w) * h)
+                    std::memcpy(&expected[4 * t], &rgb[3 * t], 3);
+                expected[4 * t + 3] = 255;
+            }
+            // Made linear, the first slice's colour has gone through the sRGB curve.
+            const size_t from = c.from == c.to ? 0 : sliceBytes;
+            EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + from, bytes.end()),
+                      std::vector<unsigned char>(expected.begin() + from, expected.end()))
+                << "format " << format << " space " << c.from << " to " << c.to;
+        }
+    }
+}
+
 TEST(Transcode, UndecodableSourcesGiveZeroTexelsAndFalse)
 {
     struct Case {

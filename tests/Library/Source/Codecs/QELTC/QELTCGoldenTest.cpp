@@ -1,9 +1,9 @@
 // Golden output of the QELTC encoders: fixed images (photo-like, cut-out with binary alpha, flat,
-// odd sizes that need padding) encoded through QELTCCompress for both versions and rates at every
-// quality (0 and 1 the block compressors, 2 to 8 the optimising compressor at levels 0 to 6) give
-// exactly the bytes recorded here as 64-bit FNV-1a hashes. Any change of a search, a threshold or
-// a tie rule that changes one output byte fails a row; the message prints the row with the hash
-// the encoder gives now.
+// flat beside noise, odd sizes that need padding) encoded through QELTCCompress for both versions
+// and rates at every quality (0 and 1 the block compressors, 2 to 8 the optimising compressor at
+// levels 0 to 6) give exactly the bytes recorded here as 64-bit FNV-1a hashes. Any change of a
+// search, a threshold or a tie rule that changes one output byte fails a row; the message prints
+// the row with the hash the encoder gives now.
 #include "Library/Source/Codecs/QELTC/QELTCCompress.h"
 
 #include "tests/GoldenTestSupport.h"
@@ -18,9 +18,13 @@ using namespace brindletest;
 
 // Version 1 needs whole blocks in power-of-two counts; version 2 pads odd sizes. The optimising
 // compressor's higher levels take up to seconds a block in Release: their rows stay at one to four
-// blocks, and the larger images that its refinement steps need to show run at levels 0 and 1. A
-// row: version argument (0 version 1, 1 version 2), 2 bpp flag, quality, image and size, hash of
-// the output.
+// blocks, and the larger images that its refinement steps need to show run at levels 0 and 1.
+// Levels 4, 5 and 6 (qualities 6 to 8) differ little: on these images their passes settle early
+// and their refinements end before the iteration limits, so what tells them apart is the share of
+// the mean error below which a level ends a mode's search (a thousandth, half of that, nothing).
+// The flat half of kFlatNoise beside its noise holds blocks of such small errors; its rows are as
+// small as shows every level. A row: version argument (0 version 1, 1 version 2), 2 bpp flag,
+// quality, image and size, hash of the output.
 const GoldenRow kCases[] = {
     // version 1, 4 bpp, block compressors
     {0, false, 0, kPhoto, 64, 64, 0x8d2def34ce706e0cull},
@@ -91,6 +95,10 @@ const GoldenRow kCases[] = {
     {0, false, 8, kPhoto, 8, 8, 0xcdd526a73e7a2e55ull},
     {0, false, 8, kCutout, 8, 8, 0x720e4d560812371cull},
     {0, false, 8, kFlat, 4, 4, 0xa9e2886de9511759ull},
+    {0, false, 5, kFlatNoise, 64, 4, 0xe3bea2d36deebd29ull},
+    {0, false, 6, kFlatNoise, 64, 4, 0x700b7d23c6f85995ull},
+    {0, false, 7, kFlatNoise, 64, 4, 0x76ef511f027bad89ull},
+    {0, false, 8, kFlatNoise, 64, 4, 0x2ef2309942a2372dull},
     // version 1, 2 bpp, optimising compressor
     {0, true, 2, kPhoto, 64, 32, 0x6189783cb880b4e2ull},
     {0, true, 2, kPhoto, 16, 8, 0xb5321b1e931815aaull},
@@ -116,6 +124,10 @@ const GoldenRow kCases[] = {
     {0, true, 8, kPhoto, 8, 4, 0xac59a625a76576b1ull},
     {0, true, 8, kCutout, 8, 4, 0x4f6df360e75e3031ull},
     {0, true, 8, kFlat, 8, 4, 0xdaee2063c549b6e0ull},
+    {0, true, 5, kFlatNoise, 128, 8, 0x9de45a1662b80b21ull},
+    {0, true, 6, kFlatNoise, 128, 8, 0x3cf321b6732b6830ull},
+    {0, true, 7, kFlatNoise, 128, 8, 0x2c56306336f987e6ull},
+    {0, true, 8, kFlatNoise, 128, 8, 0xb7787d8f37bf0731ull},
     // version 2, 4 bpp, optimising compressor
     {1, false, 2, kPhoto, 64, 64, 0xab6725f4bb5e6ae2ull},
     {1, false, 3, kPhoto, 64, 64, 0x4ce3fc1240aa76b8ull},
@@ -141,6 +153,10 @@ const GoldenRow kCases[] = {
     {1, false, 8, kPhoto, 4, 4, 0x96bbfee0618f722aull},
     {1, false, 8, kCutout, 8, 4, 0xba4f3edffed1aa5aull},
     {1, false, 8, kFlat, 4, 4, 0x588a086b783337d9ull},
+    {1, false, 5, kFlatNoise, 37, 4, 0x2af3c62e880fcedaull},
+    {1, false, 6, kFlatNoise, 37, 4, 0xf5541e32cbf0a20full},
+    {1, false, 7, kFlatNoise, 37, 4, 0xdb9220bd5285bfceull},
+    {1, false, 8, kFlatNoise, 37, 4, 0x981be2cdf2cce67eull},
     // version 2, 2 bpp, optimising compressor
     {1, true, 2, kPhoto, 64, 32, 0x771e505d495c71b2ull},
     {1, true, 2, kPhoto, 8, 8, 0x84a6263fc26ee2ffull},
@@ -161,6 +177,10 @@ const GoldenRow kCases[] = {
     {1, true, 7, kFlat, 8, 4, 0x8995a061542bd760ull},
     {1, true, 8, kCutout, 11, 4, 0x8d6e4e047528ff15ull},
     {1, true, 8, kFlat, 8, 4, 0x8995a061542bd760ull},
+    {1, true, 5, kFlatNoise, 77, 4, 0x2bac2c78e02bbcdaull},
+    {1, true, 6, kFlatNoise, 77, 4, 0xe14dec9d96bcb78cull},
+    {1, true, 7, kFlatNoise, 77, 4, 0x181bc86a3f36141aull},
+    {1, true, 8, kFlatNoise, 77, 4, 0x570562ea6fea2f58ull},
 };
 
 /// @brief The encoder input of a row: its image as RGBA8.
@@ -178,7 +198,7 @@ class QELTCGoldenTest : public ::testing::TestWithParam<GoldenFamily> {};
 TEST_P(QELTCGoldenTest, EncodesFixedImagesToRecordedBytes)
 {
     const auto encode = [](const GoldenRow& c, const Bytes& source, void* dst) {
-        const bool alpha = c.image == kCutout;
+        const bool alpha = c.image == kCutout || c.image == kFlatNoise;
         return qeltexture::QELTCCompress(source.data(), dst, c.width, c.height, alpha, c.flag, c.id, c.quality);
     };
     expectGoldenFamily(kCases, GetParam(), sourceFor, encode);
