@@ -1,6 +1,7 @@
 // Tests of the exhaustive ETC1 searches: the staged per-table evaluation, the individual and
 // differential searches on blocks built to be exactly representable, their bounds, and the
 // exhaustive selections against the fast encoder.
+#include "Library/Source/Codecs/ETC/ETCCompress.h"
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 using namespace qeltexture;
@@ -37,6 +39,14 @@ void texturedBlock(uint8_t rgb[48], uint32_t seed)
             for (int c = 0; c < 3; ++c)
                 rgb[(y * 4 + x) * 3 + c] =
                     static_cast<uint8_t>(60 + 30 * c + 12 * x + 9 * y + (rng.next() % 24));
+}
+
+/// @brief Leaves a byte pattern in the stack below the caller's frame, where the frames of the
+/// caller's next call will lie.
+__attribute__((noinline)) void fillStack(uint8_t pattern)
+{
+    volatile uint8_t area[256 * 1024];
+    for (size_t i = 0; i < sizeof area; ++i) area[i] = pattern;
 }
 } // namespace
 
@@ -136,6 +146,29 @@ TEST(ETCExhaustiveETC1, SearchesFindExactlyRepresentableBlocks)
         compressBlockETC1Exhaustive(rgb, scratch, 4, 0, 0, o1, o2);
         decode(o1, o2, dec);
         EXPECT_EQ(plainError(rgb, dec), 0u) << c.seed;
+    }
+}
+
+TEST(ETCExhaustiveETC1, OutputDoesNotDependOnWhatTheStackHeld)
+{
+    // Rows (0,0,255), (2,4,252), (4,8,249), (6,12,246): the optimum pairs blue levels at the top
+    // of the range, where the differential search's window least entries end.
+    uint8_t rgb[48];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = rgb + (y * 4 + x) * 3;
+            p[0] = static_cast<uint8_t>(2 * y);
+            p[1] = static_cast<uint8_t>(4 * y);
+            p[2] = static_cast<uint8_t>(255 - 3 * y);
+        }
+    const uint8_t expected[8] = {0x01, 0x02, 0xf8, 0x07, 0xdd, 0xdd, 0x00, 0x00};
+    const uint32_t width = 4, height = 4;
+    for (int pattern : {-1, 0x80, 0xFF, 0x00}) {
+        uint8_t out[8] = {};
+        if (pattern >= 0) fillStack(static_cast<uint8_t>(pattern));
+        ASSERT_EQ(ETCCompress(rgb, out, width, height, 3, 6, false), 8u);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + 8), std::vector<uint8_t>(expected, expected + 8))
+            << "stack filled with " << pattern;
     }
 }
 
