@@ -340,11 +340,13 @@ void finalStageBounded(const uint32_t* rg, const QuadSums& rgQuads, unsigned int
 }
 
 /// @brief Least of each run of eight entries: out[i] = least of in[i .. i + 7] for i below
-/// count (a multiple of 4); reads count + 7 entries.
+/// count (a multiple of 4, at most 40); reads in[0 .. count + 8]. four[] is read up to entry
+/// count + 3 and reads two[] up to count + 5, so two[] is filled up to count + 7: every
+/// intermediate entry read is one written before.
 inline void leastOfEight(const uint32_t* in, uint32_t* out, int count)
 {
     uint32_t two[48], four[48];
-    for (int i = 0; i < count + 4; i += 4)
+    for (int i = 0; i < count + 8; i += 4)
         lanes::store(two + i, lanes::min(lanes::load(in + i), lanes::load(in + i + 1)));
     for (int i = 0; i < count + 4; i += 4)
         lanes::store(four + i, lanes::min(lanes::load(two + i), lanes::load(two + i + 2)));

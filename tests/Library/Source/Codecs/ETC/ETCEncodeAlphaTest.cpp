@@ -317,6 +317,20 @@ TEST(ETCEncodeAlpha, AlphaSearchesMatchPlainSearch)
                 ASSERT_EQ(0, std::memcmp(out, expected, 8))
                     << "slow " << slow << " table " << tableIndex << " block " << n;
             }
+    // One level with a pixel of 0, of 255 or both, for every level: rows that reach neither end
+    // leave nearly all of a candidate's error on the end pixels, where the slow encoder passes a
+    // candidate over by the error of those pixels alone.
+    for (int ends = 1; ends < 4; ++ends)
+        for (int level = 0; level < 256; ++level) {
+            uint8_t alpha[16];
+            std::memset(alpha, level, sizeof alpha);
+            if (ends & 1) alpha[3] = 0;
+            if (ends & 2) alpha[12] = 255;
+            uint8_t expected[8], out[8];
+            plainAlphaSearch(alpha, alphaTable, true, expected);
+            compressBlockAlphaSlow(alpha, 0, 0, 4, out, alphaTable);
+            ASSERT_EQ(0, std::memcmp(out, expected, 8)) << "level " << level << " ends " << ends;
+        }
 }
 
 TEST(ETCEncodeAlpha, EACPrunedSearchMatchesPlainSearch)
@@ -329,12 +343,21 @@ TEST(ETCEncodeAlpha, EACPrunedSearchMatchesPlainSearch)
                                            valueTableSigned + kEACValueTableSize);
     TestRng rng{0x2545f4914f6cdd1dull};
     for (int isSigned = 0; isSigned < 2; ++isSigned)
-        for (int kind = 0; kind < 24; ++kind) {
+        for (int kind = 0; kind < 48; ++kind) {
             // Red and green samples of a 6x5 image; the block sits at (1, 1), green is stride 2.
             uint16_t image[6 * 5 * 2];
             const int64_t centre = rng.next() & 0xFFFF;
+            const uint16_t* builtIn = isSigned ? valueTableSigned : valueTableUnsigned;
+            // Two neighbouring values of one candidate.
+            const int candidate = getPremulIndex(static_cast<int>(rng.next() % 256), static_cast<int>(rng.next() % 16),
+                                                 1 + static_cast<int>(rng.next() % 15), static_cast<int>(rng.next() % 7));
             for (int i = 0; i < 6 * 5 * 2; ++i) {
                 int64_t v = 0;
+                // Kinds 8-15: two values of one candidate, one sample of the block moved off them below.
+                if (kind % 16 >= 8) {
+                    image[i] = builtIn[candidate + rng.next() % 2];
+                    continue;
+                }
                 switch (kind % 8) {
                 case 0: v = rng.next() & 0xFFFF; break;                          // noise
                 case 1: v = centre + rng.next() % 1500 - 750; break;            // cluster
@@ -347,9 +370,18 @@ TEST(ETCEncodeAlpha, EACPrunedSearchMatchesPlainSearch)
                 }
                 image[i] = static_cast<uint16_t>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
             }
-            if (isSigned && kind % 8 == 2)
+            if (isSigned && kind % 16 == 2)
                 for (auto& s : image) s = s ? 0x7FFF : 0x8000; // -32768 and 32767
-            const uint16_t* builtIn = isSigned ? valueTableSigned : valueTableUnsigned;
+            if (kind % 16 >= 8) {
+                // All of the error in one sample: the bound on its distance decides, between
+                // candidates of equal error too.
+                uint16_t& moved = image[2 * (6 * (1 + rng.next() % 4) + 1 + rng.next() % 4) + rng.next() % 2];
+                const int64_t distance = 1 + rng.next() % 500;
+                const int64_t offset = (rng.next() & 1) ? distance : -distance;
+                const int64_t v = (isSigned ? static_cast<int16_t>(moved) : moved) + offset;
+                const int64_t low = isSigned ? -32768 : 0, high = isSigned ? 32767 : 65535;
+                moved = static_cast<uint16_t>(v < low ? low : (v > high ? high : v));
+            }
             const uint16_t* copy = isSigned ? signedCopy.data() : unsignedCopy.data();
             for (int channel = 0; channel < 2; ++channel) {
                 uint8_t fast[8], plain[8];

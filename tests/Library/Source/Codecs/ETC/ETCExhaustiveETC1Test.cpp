@@ -1,6 +1,8 @@
 // Tests of the exhaustive ETC1 searches: the staged per-table evaluation, the individual and
-// differential searches on blocks built to be exactly representable, their bounds, and the
-// exhaustive selections against the fast encoder.
+// differential searches on blocks built to be exactly representable, their bounds, the pruned
+// searches against their reference forms (with the caller's bound just above the optimum too),
+// and the exhaustive selections against the fast encoder.
+#include "Library/Source/Codecs/ETC/ETCCompress.h"
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 using namespace qeltexture;
@@ -38,6 +42,21 @@ void texturedBlock(uint8_t rgb[48], uint32_t seed)
                 rgb[(y * 4 + x) * 3 + c] =
                     static_cast<uint8_t>(60 + 30 * c + 12 * x + 9 * y + (rng.next() % 24));
 }
+
+/// @brief Leaves a byte pattern in the stack below the caller's frame, where the frames of the
+/// caller's next call will lie.
+__attribute__((noinline)) void fillStack(uint8_t pattern)
+{
+    volatile uint8_t area[256 * 1024];
+    for (size_t i = 0; i < sizeof area; ++i) area[i] = pattern;
+}
+
+/// The pruned ETC1 searches, in both variants, with their reference forms.
+const etcref::SearchAndReference kSearches[] = {
+    {"individual", compressBlockIndividualExhaustive, compressBlockIndividualExhaustivePerceptual,
+     etcref::searchIndividual},
+    {"differential", compressBlockDifferentialExhaustive, compressBlockDifferentialExhaustivePerceptual,
+     etcref::searchDifferential}};
 } // namespace
 
 TEST(ETCExhaustiveETC1, StagesOnACandidateColouredBlock)
@@ -139,6 +158,29 @@ TEST(ETCExhaustiveETC1, SearchesFindExactlyRepresentableBlocks)
     }
 }
 
+TEST(ETCExhaustiveETC1, OutputDoesNotDependOnWhatTheStackHeld)
+{
+    // Rows (0,0,255), (2,4,252), (4,8,249), (6,12,246): the optimum pairs blue levels at the top
+    // of the range, where the differential search's window least entries end.
+    uint8_t rgb[48];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = rgb + (y * 4 + x) * 3;
+            p[0] = static_cast<uint8_t>(2 * y);
+            p[1] = static_cast<uint8_t>(4 * y);
+            p[2] = static_cast<uint8_t>(255 - 3 * y);
+        }
+    const uint8_t expected[8] = {0x01, 0x02, 0xf8, 0x07, 0xdd, 0xdd, 0x00, 0x00};
+    const uint32_t width = 4, height = 4;
+    for (int pattern : {-1, 0x80, 0xFF, 0x00}) {
+        uint8_t out[8] = {};
+        if (pattern >= 0) fillStack(static_cast<uint8_t>(pattern));
+        ASSERT_EQ(ETCCompress(rgb, out, width, height, 3, 6, false), 8u);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + 8), std::vector<uint8_t>(expected, expected + 8))
+            << "stack filled with " << pattern;
+    }
+}
+
 TEST(ETCExhaustiveETC1, BoundsAndQualityOrdering)
 {
     uint8_t rgb[48];
@@ -209,11 +251,6 @@ TEST(ETCExhaustiveETC1, PrunedSearchesMatchTheirReferenceForms)
 {
     // Bounds: none and random ones, often below the seed error, where the plain differential
     // search still accepts blocks between the bound and the seed error.
-    const etcref::SearchAndReference searches[] = {
-        {"individual", compressBlockIndividualExhaustive, compressBlockIndividualExhaustivePerceptual,
-         etcref::searchIndividual},
-        {"differential", compressBlockDifferentialExhaustive, compressBlockDifferentialExhaustivePerceptual,
-         etcref::searchDifferential}};
     etctest::TestRng rng{0xE7C1E7C1ull};
     for (int round = 0; round < 3; ++round)
         for (etcref::BlockKind kind : etcref::kAllKinds) {
@@ -224,8 +261,31 @@ TEST(ETCExhaustiveETC1, PrunedSearchesMatchTheirReferenceForms)
                                                 rng.next() % (perceptual ? 30000000u : 60000u),
                                                 rng.next() % (perceptual ? 3000000u : 6000u)};
                 for (unsigned int bound : bounds)
-                    for (const etcref::SearchAndReference& s : searches)
+                    for (const etcref::SearchAndReference& s : kSearches)
                         etcref::expectSameAsReference(s, rgb, perceptual, bound, kind);
             }
         }
 }
+
+namespace {
+/// Searches compared with their reference forms near the optimum: individual (0) or differential
+/// (1), plain or perceptual.
+class ETCExhaustiveETC1Search : public ::testing::TestWithParam<etcref::SearchParam> {};
+const char* const kSearchNames[] = {kSearches[0].name, kSearches[1].name};
+} // namespace
+
+TEST_P(ETCExhaustiveETC1Search, MatchesItsReferenceNearTheOptimum)
+{
+    const etcref::Mode modes[] = {etcref::Mode::Individual, etcref::Mode::Differential};
+    const int blocks[] = {200, 64}; // the differential reference form takes about 6 ms a block
+    const int search = std::get<0>(GetParam());
+    const bool perceptual = std::get<1>(GetParam());
+    etcref::forComparisonBlocks(modes[search], blocks[search], 0xC0FFEE00u + 2u * search + perceptual,
+                                [&](const uint8_t rgb[48], const std::string& what) {
+                                    etcref::expectSameNearTheOptimum(kSearches[search], rgb, perceptual, what);
+                                });
+}
+
+INSTANTIATE_TEST_SUITE_P(Pruned, ETCExhaustiveETC1Search,
+                         ::testing::Combine(::testing::Range(0, 2), ::testing::Bool()),
+                         [](const auto& info) { return etcref::searchParamName(kSearchNames, info.param); });

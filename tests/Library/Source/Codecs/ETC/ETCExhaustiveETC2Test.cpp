@@ -1,5 +1,6 @@
 // Tests of the exhaustive ETC2 searches: planar, H and T on blocks built to be exactly
-// representable, and the exhaustive selection against the fast one.
+// representable, the pruned searches against their reference forms (with the caller's bounds
+// just above the optimum too), and the exhaustive selection against the fast one.
 #include "Library/Source/Codecs/ETC/ETCEncoders.h"
 #include "Library/Source/Codecs/ETC/ETCInternal.h"
 #include "Library/Source/Codecs/ETC/ETCSearchInternal.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 using namespace qeltexture;
@@ -25,6 +27,11 @@ unsigned int plainError(const uint8_t* a, const uint8_t* b)
     for (int i = 0; i < 48; ++i) e += static_cast<unsigned int>((a[i] - b[i]) * (a[i] - b[i]));
     return e;
 }
+
+/// The pruned H and T searches, in both variants, with their reference forms.
+const etcref::SearchAndReference kTHSearches[] = {
+    {"H", compressBlockTHUMB58HExhaustive, compressBlockTHUMB58HExhaustivePerceptual, etcref::searchH},
+    {"T", compressBlockTHUMB59TExhaustive, compressBlockTHUMB59TExhaustivePerceptual, etcref::searchT}};
 
 } // namespace
 
@@ -207,9 +214,6 @@ TEST(ETCExhaustiveETC2, TablesAgreeWithDirectModeErrors)
 TEST(ETCExhaustiveETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
 {
     // Bounds: none, a random one (mostly below the starting error), 0, one per block in turn.
-    const etcref::SearchAndReference searches[] = {
-        {"H", compressBlockTHUMB58HExhaustive, compressBlockTHUMB58HExhaustivePerceptual, etcref::searchH},
-        {"T", compressBlockTHUMB59TExhaustive, compressBlockTHUMB59TExhaustivePerceptual, etcref::searchT}};
     etctest::TestRng rng{0x5EED5EEDull};
     for (int round = 0; round < 2; ++round)
         for (etcref::BlockKind kind : etcref::kAllKinds) {
@@ -219,7 +223,7 @@ TEST(ETCExhaustiveETC2, PrunedHAndTSearchesMatchTheirReferenceForms)
                 const unsigned int bounds[3] = {perceptual ? 1040400000u : 3121200u,
                                                 rng.next() % (perceptual ? 20000000u : 40000u), 0u};
                 const unsigned int bound = bounds[(round + static_cast<int>(kind)) % 3];
-                for (const etcref::SearchAndReference& s : searches)
+                for (const etcref::SearchAndReference& s : kTHSearches)
                     etcref::expectSameAsReference(s, rgb, perceptual, bound, kind);
             }
         }
@@ -258,3 +262,29 @@ TEST(ETCExhaustiveETC2, PrunedPlanarSearchMatchesItsReferenceForm)
             }
         }
 }
+
+namespace {
+/// Searches compared with their reference forms near the optimum: planar (0), H (1) or T (2),
+/// plain or perceptual.
+class ETCExhaustiveETC2Search : public ::testing::TestWithParam<etcref::SearchParam> {};
+const char* const kSearchNames[] = {"planar", "H", "T"};
+} // namespace
+
+TEST_P(ETCExhaustiveETC2Search, MatchesItsReferenceNearTheOptimum)
+{
+    const etcref::Mode modes[] = {etcref::Mode::Planar, etcref::Mode::H, etcref::Mode::T};
+    const int blocks[] = {48, 40, 40}; // the plain reference forms take about 22, 25 and 28 ms a block
+    const int search = std::get<0>(GetParam());
+    const bool perceptual = std::get<1>(GetParam());
+    etcref::forComparisonBlocks(modes[search], blocks[search], 0x7E57AB1Eu + 2u * search + perceptual,
+                                [&](const uint8_t rgb[48], const std::string& what) {
+                                    if (search == 0)
+                                        etcref::expectPlanarSameNearTheOptimum(rgb, perceptual, what);
+                                    else
+                                        etcref::expectSameNearTheOptimum(kTHSearches[search - 1], rgb, perceptual, what);
+                                });
+}
+
+INSTANTIATE_TEST_SUITE_P(Pruned, ETCExhaustiveETC2Search,
+                         ::testing::Combine(::testing::Range(0, 3), ::testing::Bool()),
+                         [](const auto& info) { return etcref::searchParamName(kSearchNames, info.param); });

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace etcref {
@@ -48,6 +51,109 @@ inline void kindBlock(BlockKind kind, etctest::TestRng& rng, uint8_t rgb[48])
             }
     if (kind == BlockKind::Grey)
         for (int i = 0; i < 16; ++i) rgb[3 * i + 1] = rgb[3 * i + 2] = rgb[3 * i];
+}
+
+/// Block modes a test block can be built to favour.
+enum class Mode { Individual, Differential, Planar, T, H };
+
+/// @brief A 4x4 RGB8 block that a random block of the mode decodes to, with noise of a random
+/// amplitude (up to 3, 8, 20 or 40) added to red alone, to red and green, or to all three
+/// channels, over the whole block, over one half (left, right, top or bottom) or over one 2x2
+/// quad. Noise that the coarse stages see (red, then red and green) keeps their bounds close to
+/// the full error, and noise in one half or quad puts nearly all of the block's error there:
+/// there a bound that prunes too much skips the winner.
+inline void modeBlock(Mode mode, etctest::TestRng& rng, uint8_t rgb[48])
+{
+    unsigned int w1 = rng.next(), w2 = rng.next(), b1 = 0, b2 = 0;
+    switch (mode) {
+    case Mode::Individual: decompressBlockDiffFlip(w1 & ~2u, w2, rgb, 4, 0, 0); break;
+    case Mode::Differential:
+        // Each channel's 3-bit delta brought into range of its base.
+        for (int c = 0; c < 3; ++c) {
+            const unsigned int shift = 27u - 8u * static_cast<unsigned int>(c);
+            const int base = static_cast<int>((w1 >> shift) & 31u);
+            int delta = static_cast<int>(rng.next() % 8) - 4;
+            if (base + delta < 0 || base + delta > 31) delta = -delta;
+            if (base + delta < 0 || base + delta > 31) delta = 0;
+            w1 = (w1 & ~(7u << (shift - 3u))) | ((static_cast<unsigned int>(delta) & 7u) << (shift - 3u));
+        }
+        decompressBlockDiffFlip(w1 | 2u, w2, rgb, 4, 0, 0);
+        break;
+    case Mode::Planar: decompressBlockPlanar57(w1, w2 & 0xFFFFFF80u, rgb, 4, 0, 0); break;
+    case Mode::T:
+        stuff59bits(w1 & 0x07FFFFFFu, w2, b1, b2);
+        decompressBlockETC2(b1, b2, rgb, 4, 0, 0);
+        break;
+    case Mode::H:
+        stuff58bits(w1 & 0x03FFFFFFu, w2, b1, b2);
+        decompressBlockETC2(b1, b2, rgb, 4, 0, 0);
+        break;
+    }
+    static const int kAmplitudes[4] = {3, 8, 20, 40};
+    const int amplitude = kAmplitudes[rng.next() % 4];
+    const int channels = 1 + static_cast<int>(rng.next() % 3);
+    // Pixels (bit 4y + x) of the whole block (twice as likely), of the halves and of the quads.
+    static const unsigned int kRegions[10] = {0xFFFF, 0xFFFF, 0x3333, 0xCCCC, 0x00FF,
+                                              0xFF00, 0x0033, 0x00CC, 0x3300, 0xCC00};
+    const unsigned int region = kRegions[rng.next() % 10];
+    for (int i = 0; i < 16; ++i) {
+        if (!((region >> i) & 1u)) continue;
+        for (int c = 0; c < channels; ++c) {
+            const int v = rgb[3 * i + c] + static_cast<int>(rng.next() % (2 * amplitude + 1)) - amplitude;
+            rgb[3 * i + c] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+        }
+    }
+}
+
+/// @brief The n-th block of a comparison run for a search of one mode: every second block favours
+/// the mode, the others are of the random kinds in turn; describes the block in what.
+inline void comparisonBlock(Mode mode, int n, etctest::TestRng& rng, uint8_t rgb[48], std::string& what)
+{
+    constexpr int kKinds = sizeof kAllKinds / sizeof kAllKinds[0];
+    if (n % 2 == 0) {
+        modeBlock(mode, rng, rgb);
+        what = "block " + std::to_string(n) + " (mode-biased)";
+    } else {
+        const int kind = (n / 2) % kKinds;
+        kindBlock(kAllKinds[kind], rng, rgb);
+        what = "block " + std::to_string(n) + " (kind " + std::to_string(kind) + ")";
+    }
+}
+
+/// @brief The number of blocks a comparison run walks: the default, or the value of the environment
+/// variable BRINDLE_REFERENCE_BLOCKS when it is set (smaller for the slow memory checker, larger
+/// for longer runs by hand; the blocks stay deterministic, a count only cuts or extends the run).
+inline int comparisonBlockCount(int defaultCount)
+{
+    const char* text = std::getenv("BRINDLE_REFERENCE_BLOCKS");
+    if (!text || !*text) return defaultCount;
+    const long value = std::strtol(text, nullptr, 10);
+    return value > 0 && value < 1000000 ? static_cast<int>(value) : defaultCount;
+}
+
+/// Parameter of a comparison test: the search's place in its test's list, and whether the
+/// perceptual variant runs.
+using SearchParam = std::tuple<int, bool>;
+
+/// @brief Test name of a comparison parameter: the search's name and the variant.
+inline std::string searchParamName(const char* const names[], const SearchParam& param)
+{
+    return std::string(names[std::get<0>(param)]) + (std::get<1>(param) ? "_perceptual" : "_plain");
+}
+
+/// @brief Calls compare(rgb, what) on the blocks of a comparison run for a search of one mode
+/// (comparisonBlockCount(defaultCount) of them), drawn from a generator seeded with seed.
+template <typename Compare>
+void forComparisonBlocks(Mode mode, int defaultCount, uint64_t seed, Compare compare)
+{
+    const int count = comparisonBlockCount(defaultCount);
+    etctest::TestRng rng{seed};
+    for (int n = 0; n < count; ++n) {
+        uint8_t rgb[48];
+        std::string what;
+        comparisonBlock(mode, n, rng, rgb, what);
+        compare(rgb, what);
+    }
 }
 
 /// @brief H-mode exhaustive search (plain, or perceptual weights 299, 587, 114).
@@ -470,6 +576,55 @@ struct SearchAndReference {
     unsigned int (*perceptual)(const uint8_t*, int, int, int, unsigned int&, unsigned int&, unsigned int);
     unsigned int (*reference)(const uint8_t*, int, int, int, bool, unsigned int&, unsigned int&, unsigned int);
 };
+
+/// @brief Expects the search to write the words and return the error of its reference form for a
+/// 4x4 block with no bound, and with the caller's bound just above the optimum the reference
+/// finds: there every candidate that a bound may skip wrongly is one that wins. The reference
+/// writes the first candidate of least error in its order whatever bound above the optimum it is
+/// given, so its result with no bound is the expected one at both.
+inline void expectSameNearTheOptimum(const SearchAndReference& s, const uint8_t rgb[48], bool perceptual,
+                                     const std::string& what)
+{
+    const unsigned int loose = perceptual ? 1040400000u : 3121200u;
+    unsigned int r1 = 1, r2 = 1;
+    const unsigned int optimum = s.reference(rgb, 4, 0, 0, perceptual, r1, r2, loose);
+    for (unsigned int bound : {loose, optimum + 1}) {
+        const std::string where =
+            std::string(s.name) + (perceptual ? " perceptual, " : ", ") + what + ", bound " + std::to_string(bound);
+        unsigned int w1 = 0, w2 = 0;
+        const unsigned int e = (perceptual ? s.perceptual : s.plain)(rgb, 4, 0, 0, w1, w2, bound);
+        EXPECT_EQ(e, optimum) << where;
+        EXPECT_EQ(w1, r1) << where;
+        EXPECT_EQ(w2, r2) << where;
+    }
+}
+
+/// @brief Expects the planar search to write the words of its reference form for a 4x4 block with
+/// no bounds, and with each channel's bound at the error of the channel's optimum (the least that
+/// keeps it, a channel skipping only sums above its bound) and the total bound at their sum. As
+/// above, the reference writes the same words under both.
+inline void expectPlanarSameNearTheOptimum(const uint8_t rgb[48], bool perceptual, const std::string& what)
+{
+    const unsigned int loose[4] = {1040400000u, 1040400000u, 1040400000u, 1040400000u};
+    unsigned int r1 = 1, r2 = 1;
+    searchPlanar(rgb, 4, 0, 0, perceptual, r1, r2, loose[0], loose + 1);
+    uint8_t dec[48];
+    unsigned int e[3];
+    decompressBlockPlanar57errorPerComponent(r1, r2, dec, 4, 0, 0, rgb, e[0], e[1], e[2]);
+    const unsigned int w[3] = {perceptual ? 299u : 1u, perceptual ? 587u : 1u, perceptual ? 114u : 1u};
+    const unsigned int tight[4] = {w[0] * e[0] + w[1] * e[1] + w[2] * e[2], w[0] * e[0], w[1] * e[1], w[2] * e[2]};
+    for (const unsigned int* bounds : {loose, tight}) {
+        const std::string where =
+            std::string(perceptual ? "planar perceptual, " : "planar, ") + what + ", bound " + std::to_string(bounds[0]);
+        unsigned int w1 = 0, w2 = 0;
+        if (perceptual)
+            compressBlockPlanar57ExhaustivePerceptual(rgb, 4, 0, 0, w1, w2, bounds[0], bounds[1], bounds[2], bounds[3]);
+        else
+            compressBlockPlanar57Exhaustive(rgb, 4, 0, 0, w1, w2, bounds[0], bounds[1], bounds[2], bounds[3]);
+        EXPECT_EQ(w1, r1) << where;
+        EXPECT_EQ(w2, r2) << where;
+    }
+}
 
 /// @brief Expects the search and its reference form to write the same words and return the same
 /// error for a 4x4 block at a bound.
