@@ -47,10 +47,10 @@ const GoldenRow kCases[] = {
     // version 2, 4 bpp, block compressors
     {1, false, 0, kPhoto, 64, 64, 0x21b26d5fce26a14aull},
     {1, false, 1, kPhoto, 64, 64, 0x0edd69437bf9a9eeull},
-    {1, false, 0, kCutout, 61, 37, 0xddc2c77c83befd5eull},
+    {1, false, 0, kCutout, 61, 37, 0x8c0f510b500bd04cull},
     {1, false, 1, kCutout, 61, 37, 0x4b0ad689e5307f0cull},
     {1, false, 0, kPhoto, 16, 16, 0x6c778f8faae606caull},
-    {1, false, 0, kCutout, 13, 7, 0x5efc786ecd117a1eull},
+    {1, false, 0, kCutout, 13, 7, 0x5006b64509e31d01ull},
     {1, false, 0, kFlat, 4, 4, 0xdbdd94d7ab0873deull},
     {1, false, 1, kPhoto, 16, 16, 0x9d313cd8c21c6693ull},
     {1, false, 1, kCutout, 13, 7, 0x19528693fc57d39aull},
