@@ -85,7 +85,9 @@ QELTCCompressorT<Trait>::QELTCCompressorT(const Pixel<unsigned char>* pSource, u
         return;
     if (pSource && pixels) std::memcpy(m_pSource, pSource, size_t(pixels) * sizeof(Pixel<unsigned char>));
     if (Trait::bVersion2) {
-        for (uint64_t k = 0; k < pixels && !m_bTransparency; ++k) m_bTransparency = m_pSource[k].alpha != 255;
+        unsigned char alphas = 255; // the and of every alpha, a loop the compiler vectorises
+        for (uint64_t k = 0; k < pixels; ++k) alphas &= m_pSource[k].alpha;
+        m_bTransparency = alphas != 255;
         if (m_bTransparency) {
             m_pBlockAlphas = new (std::nothrow) unsigned char[size_t(blocks)]();
             if (!m_pBlockAlphas) return;
