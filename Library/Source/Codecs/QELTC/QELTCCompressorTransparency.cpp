@@ -35,7 +35,9 @@ void QELTCCompressorT<Trait>::calculateColoursAroundTransparency(bool bWideWindo
 {
     const uint32_t bx = m_uiBlocksAcross, by = m_uiBlocksDown;
     const uint32_t bw = m_u8BlockWidth, bh = m_u8BlockHeight;
-    // What each block's alphas hold, and the mean luminance of the transparent and the visible texels.
+    // What each block's alphas hold, and (at 2 bpp) the mean luminance of the transparent and the
+    // visible texels.
+    const bool bLuminance = !blocksHavePunchThrough();
     uint64_t luminance[2] = {0, 0}, count[2] = {0, 0};
     for (uint32_t y = 0; y < by; ++y)
         for (uint32_t x = 0; x < bx; ++x) {
@@ -45,6 +47,7 @@ void QELTCCompressorT<Trait>::calculateColoursAroundTransparency(bool bWideWindo
                     const Pixel<unsigned char>& p = m_pSource[(uint64_t(y) * bh + j) * m_uiWidth + uint64_t(x) * bw + i];
                     kinds |= p.alpha == 0 ? eQELTCTransparentTexel : eQELTCVisibleTexel;
                     if (p.alpha == 255) kinds |= eQELTCOpaqueTexel;
+                    if (!bLuminance) continue;
                     luminance[p.alpha != 0] += colourLuminance(p);
                     ++count[p.alpha != 0];
                 }
@@ -53,8 +56,7 @@ void QELTCCompressorT<Trait>::calculateColoursAroundTransparency(bool bWideWindo
     // At 2 bpp a transparent texel shows colour A, which blends into the neighbouring blocks' A: when
     // the colour under the transparent texels is the brighter on average, the brighter colour of
     // every block is A, so that A blends with A of the same side.
-    const bool bBrightA = !blocksHavePunchThrough() && count[0] != 0 && count[1] != 0 &&
-                          luminance[0] * count[1] > luminance[1] * count[0];
+    const bool bBrightA = count[0] != 0 && count[1] != 0 && luminance[0] * count[1] > luminance[1] * count[0];
     std::unique_ptr<unsigned char[]> unseen(new (std::nothrow) unsigned char[size_t(bx) * by]());
     Pixel<unsigned char> window[128];
     for (uint32_t y = 0; y < by; ++y)
