@@ -452,9 +452,9 @@ Image Strokes(uint32_t w, uint32_t h, uint8_t ground)
 // and quality on the same picture: binary alpha stays as exact as in version 1 (t0 and o255 at
 // most 0.5 points above), and what a user sees of the colour, on its own (vis) and composited over
 // black, mid-grey and white, stays within 1.5 dB of version 1 (mostly well above it); on soft
-// alpha the colour does too. Opaque texels near transparency lost their colour before (a cartoon
-// on white at 2 bpp and quality 0: vis 4 dB under version 1; the soft cartoon at 4 bpp and
-// quality 1: 4.9 dB).
+// alpha the colour does too. The failure this guards against: opaque texels near transparency
+// decoding far from their colour (a cartoon on white at 2 bpp and quality 0 came out 4 dB under
+// version 1 in vis; the soft cartoon at 4 bpp and quality 1, 4.9 dB).
 TEST(QELTCCompress, CutOutsKeepAlphaAndColourAgainstVersion1)
 {
     const uint32_t w = 128, h = 64;

@@ -469,8 +469,8 @@ void RunPasses(QELTCII2bppCompressor& comp, uint32_t passes)
 // block of transparent and visible texels keeps A fully transparent in the colour under its
 // transparent texels and takes B from its visible ones; a block of transparent texels alone keeps
 // its own A and takes B from its visible neighbours (so that their texels blending into it stay
-// opaque and of their colour), and the refinement keeps A transparent. A picture without
-// transparency is measured as before.
+// opaque and of their colour), and the refinement keeps A transparent. Only version 2 marks a
+// picture as one with transparency, and only when a texel is below alpha 255.
 TEST(QELTCII2bppCompressor, ColoursAroundTransparency)
 {
     const Px red(200, 0, 0, 255), green(0, 180, 40, 255), hidden(250, 250, 250, 0);
