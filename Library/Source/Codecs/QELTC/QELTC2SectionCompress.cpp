@@ -23,17 +23,22 @@ bool sameColour(const Pixel<unsigned char>& p, const Pixel<unsigned char>& q)
     return p.alpha == q.alpha || (pEdge && qEdge);
 }
 
-/// @brief Takes a listed colour's alpha from the visible pixels it stands for, so that a transparent
-/// first pixel does not make the opaque pixels of the same colour transparent too.
-Pixel<unsigned char> visibleAlpha(const Pixel<unsigned char>* pBlock, Pixel<unsigned char> colour)
+/// @brief A punch-through block as its colours are chosen: a transparent pixel shows no colour, so
+/// each takes the first visible pixel (which adds no colour to the count) or, for the principal
+/// axis, the mean of the visible pixels (which leaves their mean and spread as they are); the
+/// block needs a visible pixel.
+void fitVisiblePixels(const Pixel<unsigned char>* pBlock, bool bMean, Pixel<unsigned char>* pFit)
 {
-    if (colour.alpha != 0) return colour;
+    Pixel<unsigned char> fill;
+    uint32_t sums[4] = {0, 0, 0, 0}, visible = 0;
     for (int k = 0; k < 16; ++k)
-        if (pBlock[k].alpha != 0 && sameColour(pBlock[k], colour)) {
-            colour.alpha = pBlock[k].alpha;
-            break;
+        if (pBlock[k].alpha != 0) {
+            if (visible++ == 0) fill = pBlock[k];
+            for (unsigned ch = 0; ch < 4; ++ch) sums[ch] += pBlock[k][ch];
         }
-    return colour;
+    if (bMean)
+        for (unsigned ch = 0; ch < 4; ++ch) fill[ch] = static_cast<unsigned char>((sums[ch] + visible / 2) / visible);
+    for (int k = 0; k < 16; ++k) pFit[k] = pBlock[k].alpha != 0 ? pBlock[k] : fill;
 }
 
 /// @brief Integer luminance (30 R + 59 G + 11 B) / 100.
@@ -519,17 +524,24 @@ uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t
             for (uint32_t i = 0; i < count; ++i) {
                 const Pixel<unsigned char>* block = blocks[i];
                 loadBlock(pImage, uiWidth, x0 + i, by, blocks[i]);
-                const int colours = countColours(block, list);
                 const bool bPunchThrough = (alphas[i] & eAlphaZero) != 0;
+                // Colours of a punch-through block come from its visible pixels alone.
+                const bool bFit = bPunchThrough && (alphas[i] & eAlphaAllZero) == 0;
+                Pixel<unsigned char> fit[16];
+                if (bFit) {
+                    fitVisiblePixels(blocks[i], false, fit);
+                    block = fit;
+                }
+                const int colours = countColours(block, list);
                 if (colours == 1) {
-                    coloursA[i] = coloursB[i] = visibleAlpha(block, list[0]);
-                    for (int k = 0; k < 16; ++k) values[i][k] = bPunchThrough ? (block[k].alpha == 0 ? 2 : 1) : 0;
+                    coloursA[i] = coloursB[i] = list[0];
+                    for (int k = 0; k < 16; ++k) values[i][k] = bPunchThrough ? 1 : 0;
                 } else if (colours == 2) {
-                    coloursA[i] = visibleAlpha(block, list[0]);
-                    coloursB[i] = visibleAlpha(block, list[1]);
-                    for (int k = 0; k < 16; ++k)
-                        values[i][k] = (bPunchThrough && block[k].alpha == 0) ? 2 : (block[k] == coloursB[i] ? 3 : 0);
+                    coloursA[i] = list[0];
+                    coloursB[i] = list[1];
+                    for (int k = 0; k < 16; ++k) values[i][k] = block[k] == coloursB[i] ? 3 : 0;
                 } else {
+                    if (bFit) fitVisiblePixels(blocks[i], true, fit);
 #if defined(__SSE2__)
                     axisSetup(block, work[axisCount]);
                     axisBlocks[axisCount++] = i;
@@ -545,6 +557,11 @@ uint32_t QELTC2SectionCompress(const void* pInput, void* pOutput, const uint32_t
                 axisFinish(blocks[i], (alphas[i] & eAlphaZero) != 0, work[j], coloursA[i], coloursB[i], values[i]);
             }
 #endif
+            // Transparent pixels take the transparent punch-through value.
+            for (uint32_t i = 0; i < count; ++i)
+                if (alphas[i] & eAlphaZero)
+                    for (int k = 0; k < 16; ++k)
+                        if (blocks[i][k].alpha == 0) values[i][k] = 2;
             for (uint32_t i = 0; i < count; ++i) {
                 const uint32_t bx = x0 + i;
                 const bool bPunchThrough = (alphas[i] & eAlphaZero) != 0;

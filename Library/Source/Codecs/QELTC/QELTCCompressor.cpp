@@ -68,7 +68,7 @@ QELTCCompressorT<Trait>::QELTCCompressorT(const Pixel<unsigned char>* pSource, u
       m_uiBlocksDown(uiHeight / u8BlockHeight), m_u8BlockWidth(u8BlockWidth), m_u8BlockHeight(u8BlockHeight),
       m_pSource(nullptr), m_pColoursA(nullptr), m_pColoursB(nullptr), m_pInterpolatedA(nullptr),
       m_pInterpolatedB(nullptr), m_pHardTransitionFlags(nullptr), m_uiIterations(0),
-      m_uiModulationRecalculationInterval(1), m_bValid(false)
+      m_uiModulationRecalculationInterval(1), m_bTransparency(false), m_pBlockAlphas(nullptr), m_bValid(false)
 {
     const uint64_t pixels = uint64_t(uiWidth) * uiHeight;
     const uint64_t blocks = uint64_t(m_uiBlocksAcross) * m_uiBlocksDown;
@@ -84,6 +84,15 @@ QELTCCompressorT<Trait>::QELTCCompressorT(const Pixel<unsigned char>* pSource, u
         (Trait::bVersion2 && !m_pHardTransitionFlags))
         return;
     if (pSource && pixels) std::memcpy(m_pSource, pSource, size_t(pixels) * sizeof(Pixel<unsigned char>));
+    if (Trait::bVersion2) {
+        unsigned char alphas = 255; // the and of every alpha, a loop the compiler vectorises
+        for (uint64_t k = 0; k < pixels; ++k) alphas &= m_pSource[k].alpha;
+        m_bTransparency = alphas != 255;
+        if (m_bTransparency) {
+            m_pBlockAlphas = new (std::nothrow) unsigned char[size_t(blocks)]();
+            if (!m_pBlockAlphas) return;
+        }
+    }
     m_bValid = true;
 }
 
@@ -96,11 +105,18 @@ QELTCCompressorT<Trait>::~QELTCCompressorT()
     delete[] m_pInterpolatedA;
     delete[] m_pInterpolatedB;
     delete[] m_pHardTransitionFlags;
+    delete[] m_pBlockAlphas;
 }
 
 template <class Trait>
 void QELTCCompressorT<Trait>::calculateColoursAB(bool bWideWindow)
 {
+    if constexpr (Trait::bVersion2) {
+        if (m_bTransparency) {
+            calculateColoursAroundTransparency(bWideWindow);
+            return;
+        }
+    }
     for (uint32_t y = 0; y < m_uiBlocksDown; ++y)
         for (uint32_t x = 0; x < m_uiBlocksAcross; ++x) {
             const uint32_t i = y * m_uiBlocksAcross + x;
@@ -132,10 +148,9 @@ void QELTCCompressorT<Trait>::calculateHardTransitionFlags()
 }
 
 template <class Trait>
-void QELTCCompressorT<Trait>::calculateColoursABForBlock(uint32_t x, uint32_t y, Pixel<unsigned char>& a,
-                                                         Pixel<unsigned char>& b, bool bWideWindow) const
+uint32_t QELTCCompressorT<Trait>::gatherWindow(uint32_t x, uint32_t y, bool bWideWindow,
+                                               Pixel<unsigned char>* pWindow) const
 {
-    Pixel<unsigned char> window[128];
     const uint32_t bw = m_u8BlockWidth, bh = m_u8BlockHeight;
     uint32_t n = 0;
     if (bWideWindow) {
@@ -146,14 +161,22 @@ void QELTCCompressorT<Trait>::calculateColoursABForBlock(uint32_t x, uint32_t y,
         for (uint32_t i = 0; i < 2 * bh; ++i) {
             const uint32_t row = uint32_t((uint64_t(y) * bh + i + m_uiHeight - bh / 2) % m_uiHeight);
             const Pixel<unsigned char>* pRow = m_pSource + uint64_t(row) * m_uiWidth;
-            for (uint32_t j = 0; j < 2 * bw && j < 16; ++j) window[n++] = pRow[cols[j]];
+            for (uint32_t j = 0; j < 2 * bw && j < 16; ++j) pWindow[n++] = pRow[cols[j]];
         }
     } else {
         for (uint32_t i = 0; i < bh; ++i)
             for (uint32_t j = 0; j < bw; ++j)
-                window[n++] = m_pSource[(uint64_t(y) * bh + i) * m_uiWidth + uint64_t(x) * bw + j];
+                pWindow[n++] = m_pSource[(uint64_t(y) * bh + i) * m_uiWidth + uint64_t(x) * bw + j];
     }
-    selectColoursAB_MaxDistance(window, n, a, b);
+    return n;
+}
+
+template <class Trait>
+void QELTCCompressorT<Trait>::calculateColoursABForBlock(uint32_t x, uint32_t y, Pixel<unsigned char>& a,
+                                                         Pixel<unsigned char>& b, bool bWideWindow) const
+{
+    Pixel<unsigned char> window[128];
+    selectColoursAB_MaxDistance(window, gatherWindow(x, y, bWideWindow, window), a, b);
 }
 
 template <class Trait>
@@ -263,7 +286,7 @@ uint64_t QELTCCompressorT<Trait>::blockModelError(const Pixel<unsigned char>* pI
     uint64_t sum = 0;
     for (uint32_t r = 0; r < m_u8BlockHeight; ++r)
         for (uint32_t c = 0; c < m_u8BlockWidth; ++c)
-            sum += Trait::texelError(pImage[uint64_t(r) * m_uiWidth + c], pBlock[r * m_u8BlockWidth + c]);
+            sum += texelError(pImage[uint64_t(r) * m_uiWidth + c], pBlock[r * m_u8BlockWidth + c]);
     return sum;
 }
 

@@ -60,8 +60,9 @@ struct QELTCVersion1Trait {
     /// refinement takes it into account.
     static constexpr bool bPunchThroughShowsColours = true;
     /// @brief Error of a modelled texel against its source: the sum of the squared differences of
-    /// the four channels. Fully transparent and fully opaque alphas are exact in version-1 words.
-    static uint32_t texelError(const Pixel<unsigned char>& source, const Pixel<unsigned char>& model)
+    /// the four channels, in every picture. Fully transparent and fully opaque alphas are exact in
+    /// version-1 words.
+    static uint32_t texelError(const Pixel<unsigned char>& source, const Pixel<unsigned char>& model, bool)
     {
         return weightedTexelError(source, model, 1);
     }
@@ -81,11 +82,13 @@ struct QELTCVersion2Trait {
     }
     /// @brief Puts a block's first two colours in the order its word holds best. Unless both are
     /// opaque the word keeps both translucent, where colour A cannot be fully opaque and colour B
-    /// cannot be fully transparent; so A and B change places when their alphas decode strictly
-    /// nearer that way (a transparent and an opaque colour then decode exactly).
+    /// cannot be fully transparent; so A and B change places when A is fully opaque and B is not,
+    /// or B is fully transparent and A is not (a transparent and an opaque colour then decode
+    /// exactly). Any other pair keeps its order, which the neighbouring blocks share, so that the
+    /// upscaled colours blend like with like.
     static void orderColours(Pixel<unsigned char>& a, Pixel<unsigned char>& b)
     {
-        if (alphaError(b, a) < alphaError(a, b)) {
+        if ((a.alpha == 255 && b.alpha != 255) || (b.alpha == 0 && a.alpha != 0)) {
             const Pixel<unsigned char> t = a;
             a = b;
             b = t;
@@ -99,14 +102,53 @@ struct QELTCVersion2Trait {
     }
     /// A transparent punch-through texel shows neither colour, so the refinement leaves it out.
     static constexpr bool bPunchThroughShowsColours = false;
-    /// @brief Error of a modelled texel against its source: the squared differences of red, green
-    /// and blue, plus that of alpha weighted 30 x 30 when the source is fully transparent or fully
-    /// opaque (as the optimising compressor weighs it). Version-2 words reach those alphas only
-    /// with one colour of the pair, so the choice of values has to favour that colour for them.
-    static uint32_t texelError(const Pixel<unsigned char>& source, const Pixel<unsigned char>& model)
+    /// @brief Error of a modelled texel against its source. In a picture without transparency
+    /// (every alpha 255): the squared differences of red, green and blue, plus that of alpha
+    /// weighted 30 x 30 when the source is fully transparent or fully opaque (as the optimising
+    /// compressor weighs it), so that the transparent punch-through texel never stands in for an
+    /// opaque one. In a picture with transparency: cutOutTexelError.
+    static uint32_t texelError(const Pixel<unsigned char>& source, const Pixel<unsigned char>& model,
+                               bool bTransparency)
     {
+        if (bTransparency) return cutOutTexelError(source, model);
         const uint32_t scale = alphaScale(source);
         return weightedTexelError(source, model, scale * scale);
+    }
+    /// @brief Error of a modelled texel against its source in a picture with transparency, as the
+    /// texel is seen. A fully transparent source only needs alpha 0, its colour shows nowhere: 900
+    /// times the squared alpha difference (version-2 words reach alpha 0 with colour A alone, so
+    /// the choice of values has to favour it). Any other source: the mean squared difference of
+    /// source and model composited over black, mid-grey and white (in 8-bit steps: per channel
+    /// ((c_m - 128) a_m - (c_s - 128) a_s) / 255 over grey, the spread of the three backgrounds
+    /// adding about half the squared alpha difference), plus twice the squared colour difference
+    /// weighted by the source's opacity squared, which keeps the colour of a visible texel where
+    /// the model's alpha would hide it. A fully opaque source and model give 3 x the squared
+    /// colour difference exactly.
+    static uint32_t cutOutTexelError(const Pixel<unsigned char>& source, const Pixel<unsigned char>& model)
+    {
+        const int64_t dA = int64_t(source.alpha) - int64_t(model.alpha);
+        if (source.alpha == 0) return uint32_t(900 * dA * dA);
+        int64_t composite = 0, colour = 0;
+        for (unsigned ch = 0; ch < 3; ++ch) {
+            const int64_t d = (int64_t(model[ch]) - 128) * model.alpha - (int64_t(source[ch]) - 128) * source.alpha;
+            const int64_t dc = int64_t(model[ch]) - int64_t(source[ch]);
+            composite += d * d;
+            colour += dc * dc;
+        }
+        const int64_t opacity2 = int64_t(source.alpha) * source.alpha;
+        // (composite / 255^2 + dA^2 / 2 + 2 colour opacity2 / 255^2), rounded: all over 2 x 255^2.
+        return uint32_t((2 * composite + 4 * opacity2 * colour + 65025 * (dA * dA + 1)) / 130050);
+    }
+    /// @brief cutOutTexelError of a fully opaque source against the transparent texel (0, 0, 0, 0):
+    /// the sum over red, green and blue of (c - 128)^2 + 2 c^2, plus 32513 for the alpha.
+    static uint32_t cutOutErrorOfTransparent(const Pixel<unsigned char>& opaqueSource)
+    {
+        uint32_t sum = 32513;
+        for (unsigned ch = 0; ch < 3; ++ch) {
+            const int32_t c = opaqueSource[ch], d = c - 128;
+            sum += uint32_t(d * d + 2 * c * c);
+        }
+        return sum;
     }
     /// @brief The factor of the alpha difference in texelError, whose square weighs the squared
     /// alpha difference: 30 for a fully transparent or fully opaque source, else 1.
@@ -123,6 +165,13 @@ struct QELTCVersion2Trait {
         const int32_t dA = int32_t(alphaA) - a.alpha, dB = int32_t(alphaB) - b.alpha;
         return uint32_t(dA * dA + dB * dB);
     }
+};
+
+/// What the alphas of a block's texels hold (version-2 pictures with transparency).
+enum QELTCBlockAlphas : unsigned char {
+    eQELTCTransparentTexel = 1, ///< some texel has alpha 0
+    eQELTCVisibleTexel = 2,     ///< some texel has an alpha above 0
+    eQELTCOpaqueTexel = 4,      ///< some texel has alpha 255
 };
 
 /// Bilinear patch between four block colours: top-left, top-right, bottom-left, bottom-right.
@@ -173,6 +222,12 @@ public:
 
     /// @brief True when every buffer was allocated.
     bool isValid() const { return m_bValid; }
+    /// @brief Error of a modelled texel against its source with the measure of this picture
+    /// (Trait::texelError).
+    uint32_t texelError(const Pixel<unsigned char>& source, const Pixel<unsigned char>& model) const
+    {
+        return Trait::texelError(source, model, m_bTransparency);
+    }
 
     /// @brief Chooses A and B of every block (rows outer) and, in version 2, the hard-transition flags.
     void calculateColoursAB(bool bWideWindow);
@@ -200,7 +255,7 @@ public:
     /// @brief Sum of squared differences between a block of the width-wide image and a block array.
     void calculateImageBlockErrorMeanSquared(const Pixel<unsigned char>* pImage, const Pixel<unsigned char>* pBlock,
                                              uint32_t& uiError) const;
-    /// @brief Sum over a block of the version's texel errors (Trait::texelError) between the
+    /// @brief Sum over a block of the picture's texel errors (texelError) between the
     /// width-wide source image and a modelled block array; the measure the mode choice compares.
     uint64_t blockModelError(const Pixel<unsigned char>* pImage, const Pixel<unsigned char>* pBlock) const;
     /// @brief Upscales a colour grid to a full-size image with a patch function.
@@ -233,8 +288,39 @@ public:
     unsigned char* m_pHardTransitionFlags;
     uint32_t m_uiIterations;
     uint32_t m_uiModulationRecalculationInterval;
+    /// Version 2 only: true when a source texel has an alpha below 255. Such a picture is measured
+    /// with the cut-out error and its colours are chosen around its transparent texels; a picture
+    /// without transparency keeps the plain rules.
+    bool m_bTransparency;
+    /// Version-2 pictures with transparency only: the QELTCBlockAlphas of every block, row order.
+    unsigned char* m_pBlockAlphas;
 
 protected:
+    /// @brief True when the blocks have a punch-through mode (4 bpp), whose transparent texels
+    /// decode transparent whatever colours A and B are; 2 bpp blocks show alpha 0 through colour A only.
+    bool blocksHavePunchThrough() const { return m_u8BlockWidth == 4; }
+    /// @brief Version-2 pictures with transparency: colours A and B of every block chosen around
+    /// the transparent texels, and the hard-transition flags.
+    void calculateColoursAroundTransparency(bool bWideWindow);
+    /// @brief Colours A and B of a 2 bpp block holding transparent and visible texels.
+    void chooseTransparencyEdgeColours(uint32_t x, uint32_t y, Pixel<unsigned char>& a, Pixel<unsigned char>& b) const;
+    /// @brief Colours of the blocks that see no visible texel, from their neighbours.
+    void fillUnseenBlocks(const unsigned char* pUnseen);
+    /// @brief True when test(b) holds for a block b of the hard-transition region of block (x, y):
+    /// itself, its right, lower and lower-right neighbours (wrapping), b the row-order index.
+    template <class Test>
+    bool anyBlockInHardRegion(uint32_t x, uint32_t y, Test test) const
+    {
+        const uint32_t bx = m_uiBlocksAcross, by = m_uiBlocksDown;
+        const uint32_t xr = (x + 1) % bx, yd = (y + 1) % by;
+        return test(uint64_t(y) * bx + x) || test(uint64_t(y) * bx + xr) || test(uint64_t(yd) * bx + x) ||
+               test(uint64_t(yd) * bx + xr);
+    }
+    /// @brief True when a block of the hard-transition region of block (x, y) holds both a fully
+    /// transparent and a fully opaque texel (version-2 pictures with transparency).
+    bool binaryEdgeInHardRegion(uint32_t x, uint32_t y) const;
+    /// @brief The window of calculateColoursABForBlock, gathered row by row; returns its size.
+    uint32_t gatherWindow(uint32_t x, uint32_t y, bool bWideWindow, Pixel<unsigned char>* pWindow) const;
     /// @brief Sets the hard-transition flag of every block from its colours and its neighbours'.
     void calculateHardTransitionFlags();
     /// @brief Upscales both colour grids into the interpolated images with one patch function. In

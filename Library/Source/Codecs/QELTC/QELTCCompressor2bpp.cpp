@@ -123,10 +123,11 @@ void QELTC2bppCompressorT<Trait>::interpolateColoursAB()
 }
 
 template <class Trait>
+template <bool bTransparency>
 uint8_t QELTC2bppCompressorT<Trait>::chooseStoredValue(uint64_t p, uint32_t& uiError) const
 {
-    const QELTCTexelErrors<Trait> candidates(this->m_pSource[p], this->m_pInterpolatedA[p],
-                                             this->m_pInterpolatedB[p]);
+    const QELTCTexelErrors<Trait, bTransparency> candidates(this->m_pSource[p], this->m_pInterpolatedA[p],
+                                                            this->m_pInterpolatedB[p]);
     uint32_t errors[4];
     candidates.ends(errors[0], errors[3]);
     candidates.blends(modVals[1], modVals[2], errors[1], errors[2]);
@@ -140,8 +141,8 @@ void QELTC2bppCompressorT<Trait>::calculate1BPPModulation(uint32_t x, uint32_t y
     for (uint32_t j = 0; j < 4; ++j)
         for (uint32_t i = 0; i < 8; ++i) {
             const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
-            const uint32_t ea = Trait::texelError(this->m_pSource[p], this->m_pInterpolatedA[p]);
-            const uint32_t eb = Trait::texelError(this->m_pSource[p], this->m_pInterpolatedB[p]);
+            const uint32_t ea = this->texelError(this->m_pSource[p], this->m_pInterpolatedA[p]);
+            const uint32_t eb = this->texelError(this->m_pSource[p], this->m_pInterpolatedB[p]);
             record.directValues[8 * j + i] = ea < eb ? 0 : 3;
         }
 }
@@ -152,9 +153,11 @@ void QELTC2bppCompressorT<Trait>::calculate2BPPInterpolatedModulation(uint32_t x
     BlockRecord& record = m_pBlocks[uint64_t(y) * this->m_uiBlocksAcross + x];
     uint32_t error;
     for (uint32_t j = 0; j < 4; ++j)
-        for (uint32_t i = j & 1u; i < 8; i += 2)
+        for (uint32_t i = j & 1u; i < 8; i += 2) {
+            const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
             record.interpolatedValues[8 * j + i] =
-                chooseStoredValue((uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i, error);
+                this->m_bTransparency ? chooseStoredValue<true>(p, error) : chooseStoredValue<false>(p, error);
+        }
 }
 
 template <class Trait>
@@ -194,6 +197,14 @@ void QELTC2bppCompressorT<Trait>::decompressQELTCBlock(uint32_t x, uint32_t y, P
 template <class Trait>
 void QELTC2bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
 {
+    if (this->m_bTransparency) calculateModulationsWith<true>(x0, x1, y0, y1);
+    else calculateModulationsWith<false>(x0, x1, y0, y1);
+}
+
+template <class Trait>
+template <bool bTransparency>
+void QELTC2bppCompressorT<Trait>::calculateModulationsWith(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
+{
     uint8_t weights[32];
     for (uint32_t y = y0; y < y1; ++y)
         for (uint32_t x = x0; x < x1; ++x) {
@@ -207,8 +218,8 @@ void QELTC2bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1,
                 for (uint32_t i = 0; i < 8; ++i) {
                     const uint32_t k = 8 * j + i;
                     const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 8 + i;
-                    const QELTCTexelErrors<Trait> candidates(this->m_pSource[p], this->m_pInterpolatedA[p],
-                                                             this->m_pInterpolatedB[p]);
+                    const QELTCTexelErrors<Trait, bTransparency> candidates(
+                        this->m_pSource[p], this->m_pInterpolatedA[p], this->m_pInterpolatedB[p]);
                     uint32_t errors[4];
                     candidates.ends(errors[0], errors[3]);
                     // Ties take colour B.
@@ -226,8 +237,8 @@ void QELTC2bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1,
             for (const UnstoredNeighbours& n : kUnstored.entries) {
                 const uint32_t k = n.u8Pixel;
                 const uint64_t p = (uint64_t(y) * 4 + k / 8) * this->m_uiWidth + uint64_t(x) * 8 + k % 8;
-                const QELTCTexelErrors<Trait> candidates(this->m_pSource[p], this->m_pInterpolatedA[p],
-                                                         this->m_pInterpolatedB[p]);
+                const QELTCTexelErrors<Trait, bTransparency> candidates(
+                    this->m_pSource[p], this->m_pInterpolatedA[p], this->m_pInterpolatedB[p]);
                 uint32_t w1, w2, w3, e1, e2, e3, unused;
                 unstoredWeights(n, weights, w1, w2, w3);
                 candidates.blends(w1, w2, e1, e2);
@@ -258,6 +269,12 @@ void QELTC2bppCompressorT<Trait>::optimizeColoursAB(uint32_t x0, uint32_t x1, ui
     for (uint32_t y = y0; y < y1; ++y)
         for (uint32_t x = x0; x < x1; ++x) {
             const uint64_t b = uint64_t(y) * this->m_uiBlocksAcross + x;
+            // In a picture with transparency a block of transparent texels alone keeps the
+            // colours it took from its neighbours, and colour A of a block with a transparent
+            // texel stays fully transparent: the refinement would move it towards the visible
+            // texels blended with it and make the transparent ones visible.
+            const unsigned char kinds = this->m_pBlockAlphas ? this->m_pBlockAlphas[b] : 0;
+            if (this->m_pBlockAlphas && !(kinds & eQELTCVisibleTexel)) continue;
             getModulationValues(x, y, static_cast<eQELTCMode>(m_pBlocks[b].mode), weights);
             typename Base::RefinementSums sums;
             for (uint32_t j = 0; j < 4; ++j)
@@ -267,6 +284,7 @@ void QELTC2bppCompressorT<Trait>::optimizeColoursAB(uint32_t x0, uint32_t x1, ui
                     this->addRefinementSample(p, pModValsStandard[w], sums);
                 }
             this->refineBlockColours(b, N, 128.0f, sums);
+            if (kinds & eQELTCTransparentTexel) this->m_pColoursA[b].alpha = 0;
         }
 }
 
@@ -297,7 +315,10 @@ bool QELTC2bppCompressorT<Trait>::getCompressedData(unsigned char* pOutput, bool
                 block.u32ColourData = 1;
             }
             Trait::setColours(block, this->m_pColoursA[b], this->m_pColoursB[b]);
-            if (Trait::bVersion2 && this->m_pHardTransitionFlags[b]) block.u32ColourData |= 0x8000u;
+            // A hard-transition region across the edge of a cut-out would show its texels with
+            // the colours of their own blocks, which the modulation did not expect there.
+            if (Trait::bVersion2 && this->m_pHardTransitionFlags[b] && !this->binaryEdgeInHardRegion(x, y))
+                block.u32ColourData |= 0x8000u;
             QELTCStoreBlockData(pOutput + index * 8, block);
         }
     return true;

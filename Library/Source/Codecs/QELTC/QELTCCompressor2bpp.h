@@ -57,8 +57,14 @@ public:
 
 private:
     /// @brief The stored value of pixel p (index into the image) whose blend lies nearest to the
-    /// source pixel, the lower value on ties; its error in uiError.
+    /// source pixel, the lower value on ties; its error in uiError. bTransparency is the
+    /// picture's m_bTransparency, fixed at compile time so that each measure has its own loop.
+    template <bool bTransparency>
     uint8_t chooseStoredValue(uint64_t p, uint32_t& uiError) const;
+    /// @brief calculateModulations with the measure of a picture with transparency or without;
+    /// kept out of line, so that each measure's loop compiles as a loop of its own.
+    template <bool bTransparency>
+    [[gnu::noinline]] void calculateModulationsWith(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
 };
 
 using QELTC2bppCompressor = QELTC2bppCompressorT<QELTCVersion1Trait>;

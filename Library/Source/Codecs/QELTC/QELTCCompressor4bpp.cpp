@@ -75,13 +75,14 @@ void QELTC4bppCompressorT<Trait>::calculateModulations_Punchthrough(uint32_t x, 
 }
 
 template <class Trait>
+template <bool bTransparency>
 void QELTC4bppCompressorT<Trait>::chooseTexelValues(uint64_t p, TexelChoice& choice) const
 {
     // Blends at weights 0 and 8 are colours A and B themselves, so both modes share their errors;
     // the standard mode adds the blends at 3 and 5, the punch-through mode the half blend (weight
     // 4) and the transparent texel made from it.
-    const QELTCTexelErrors<Trait> candidates(this->m_pSource[p], this->m_pInterpolatedA[p],
-                                             this->m_pInterpolatedB[p]);
+    const QELTCTexelErrors<Trait, bTransparency> candidates(this->m_pSource[p], this->m_pInterpolatedA[p],
+                                                            this->m_pInterpolatedB[p]);
     uint32_t standard[4], punchthrough[4];
     candidates.ends(standard[0], standard[3]);
     candidates.blends(ModVals_Standard[1], ModVals_Standard[2], standard[1], standard[2]);
@@ -106,7 +107,9 @@ void QELTC4bppCompressorT<Trait>::chooseValues(uint32_t x, uint32_t y, bool bPun
     TexelChoice choice;
     for (uint32_t j = 0; j < 4; ++j)
         for (uint32_t i = 0; i < 4; ++i) {
-            chooseTexelValues((uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i, choice);
+            const uint64_t p = (uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i;
+            if (this->m_bTransparency) chooseTexelValues<true>(p, choice);
+            else chooseTexelValues<false>(p, choice);
             pValues[4 * j + i] = bPunchthrough ? choice.u8PunchthroughValue : choice.u8StandardValue;
         }
 }
@@ -136,6 +139,14 @@ void QELTC4bppCompressorT<Trait>::decompressQELTCBlock(uint32_t x, uint32_t y, P
 template <class Trait>
 void QELTC4bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
 {
+    if (this->m_bTransparency) calculateModulationsWith<true>(x0, x1, y0, y1);
+    else calculateModulationsWith<false>(x0, x1, y0, y1);
+}
+
+template <class Trait>
+template <bool bTransparency>
+void QELTC4bppCompressorT<Trait>::calculateModulationsWith(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
+{
     TexelChoice choice;
     for (uint32_t y = y0; y < y1; ++y)
         for (uint32_t x = x0; x < x1; ++x) {
@@ -145,7 +156,8 @@ void QELTC4bppCompressorT<Trait>::calculateModulations(uint32_t x0, uint32_t x1,
             uint64_t e0 = 0, e1 = 0;
             for (uint32_t j = 0; j < 4; ++j)
                 for (uint32_t i = 0; i < 4; ++i) {
-                    chooseTexelValues((uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i, choice);
+                    chooseTexelValues<bTransparency>((uint64_t(y) * 4 + j) * this->m_uiWidth + uint64_t(x) * 4 + i,
+                                                     choice);
                     record.standardValues[4 * j + i] = choice.u8StandardValue;
                     record.punchthroughValues[4 * j + i] = choice.u8PunchthroughValue;
                     e0 += choice.uiStandardError;
@@ -206,13 +218,7 @@ bool QELTC4bppCompressorT<Trait>::getCompressedData(unsigned char* pOutput, bool
 template <class Trait>
 bool QELTC4bppCompressorT<Trait>::punchThroughInHardRegion(uint32_t x, uint32_t y) const
 {
-    const uint32_t bx = this->m_uiBlocksAcross, by = this->m_uiBlocksDown;
-    const uint32_t xr = (x + 1) % bx, yd = (y + 1) % by;
-    const uint64_t blocks[4] = {uint64_t(y) * bx + x, uint64_t(y) * bx + xr, uint64_t(yd) * bx + x,
-                                uint64_t(yd) * bx + xr};
-    for (uint64_t b : blocks)
-        if (m_pBlocks[b].mode == ePunchthrough) return true;
-    return false;
+    return this->anyBlockInHardRegion(x, y, [this](uint64_t b) { return m_pBlocks[b].mode == ePunchthrough; });
 }
 
 template <class Trait>

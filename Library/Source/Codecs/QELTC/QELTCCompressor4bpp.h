@@ -71,8 +71,14 @@ private:
     };
     /// @brief For texel p (index into the image) the value 0..3 of each mode whose candidate (the
     /// blend at its weight in eighths; punch-through value 2 transparent) lies nearest to the
-    /// source texel, the lower value on ties, with that candidate's error.
+    /// source texel, the lower value on ties, with that candidate's error. bTransparency is the
+    /// picture's m_bTransparency, fixed at compile time so that each measure has its own loop.
+    template <bool bTransparency>
     void chooseTexelValues(uint64_t p, TexelChoice& choice) const;
+    /// @brief calculateModulations with the measure of a picture with transparency or without;
+    /// kept out of line, so that each measure's loop compiles as a loop of its own.
+    template <bool bTransparency>
+    [[gnu::noinline]] void calculateModulationsWith(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
     /// @brief The values of one mode for the pixels of block (x, y).
     void chooseValues(uint32_t x, uint32_t y, bool bPunchthrough, uint8_t* pValues) const;
 };

@@ -72,6 +72,15 @@ TEST(QELTC2SectionCompress, HandBuiltBlockWords)
     std::vector<Px> punch0 = punch;
     punch0[0] = Px(10, 200, 30, 0);
     cases.push_back({"punch-through, pixel 0 transparent", punch0, punchMod ^ 3u, 0x87230723u});
+    // Transparent pixels of another colour leave the colours to the visible pixels: the same words.
+    std::vector<Px> punchWhite = punch;
+    punchWhite[5] = punchWhite[6] = punchWhite[15] = Px(255, 255, 255, 0);
+    cases.push_back({"punch-through, transparent pixels of another colour", punchWhite, punchMod, 0x87230723u});
+    // Two visible colours (pixel 0 black, the right half white) around transparent pixels: A black,
+    // B white, both opaque; value 3 at the white pixels and 2 at the transparent ones (5 and 10).
+    std::vector<Px> punchHalves = halves;
+    punchHalves[5] = punchHalves[10] = Px(128, 64, 32, 0);
+    cases.push_back({"punch-through, two visible colours", punchHalves, 0xF0E0F8F0u, 0xFFFF0001u});
     // A wholly transparent block (its own neighbour): value 2 everywhere, opaque black, so that
     // the interpolation into opaque neighbours stays opaque.
     cases.push_back({"transparent", Flat(Px(0, 0, 0, 0)), 0xAAAAAAAAu, 0x80000001u});
@@ -171,6 +180,20 @@ TEST(QELTC2SectionCompress, PrincipalAxisOfARamp)
     const auto punchWords = Encode(cross, 4, 4);
     EXPECT_EQ(punchWords[0].second & 1u, 1u);
     EXPECT_EQ((punchWords[0].first >> 14) & 3u, 2u);
+    // The axis of a punch-through block runs through its visible pixels only: a ramp with white
+    // transparent pixels keeps opaque colours (no alpha on the axis), the darker end as A, and its
+    // visible ends still take the values 0 and 3.
+    std::vector<Px> holed = ramp;
+    for (int k : {2, 7, 9, 13}) holed[k] = Px(255, 255, 255, 0);
+    const auto holedWords = Encode(holed, 4, 4);
+    const uint32_t holedMod = holedWords[0].first, holedColour = holedWords[0].second;
+    EXPECT_EQ(holedColour & 0x80008001u, 0x80000001u); // opaque, punch-through, no hard flag
+    EXPECT_LT((holedColour >> 10) & 31u, (holedColour >> 26) & 31u);
+    EXPECT_EQ(holedMod & 3u, 0u);
+    EXPECT_EQ(holedMod >> 30, 3u);
+    for (int k : {2, 7, 9, 13}) EXPECT_EQ((holedMod >> (2 * k)) & 3u, 2u) << k;
+    const std::vector<Px> holedOut = RoundTrip(holed, 4, 4);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(holedOut[k].alpha, holed[k].alpha == 0 ? 0 : 255) << k;
 }
 
 // Colour counting and the punch-through test.

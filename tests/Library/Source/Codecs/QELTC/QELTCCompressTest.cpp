@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -348,4 +349,143 @@ TEST(QELTCCompress, BinaryAlphaRoundTripsAtLeastAsWellAsVersion1)
             }
         }
     }
+}
+
+namespace {
+
+/// @brief What a user sees of a decoding against its source: "vis", the PSNR of red, green and
+/// blue over the texels of source alpha 128 or more; the PSNR of source and decoding each
+/// composited over black, mid-grey (128) and white; "t0", the percentage of fully transparent
+/// source texels that decode with alpha above 0, and "o255", that of fully opaque ones decoding
+/// below 255.
+struct Seen {
+    double vis = 0.0;
+    double over[3] = {0.0, 0.0, 0.0};
+    double t0 = 0.0, o255 = 0.0;
+};
+
+/// @brief Measures a decoding against its source.
+Seen Measure(const Image& source, const Image& decoded)
+{
+    static const double kBackgrounds[3] = {0.0, 128.0, 255.0};
+    double visible = 0.0, visibleCount = 0.0, over[3] = {0.0, 0.0, 0.0};
+    double transparent = 0.0, transparentMissed = 0.0, opaque = 0.0, opaqueMissed = 0.0;
+    for (size_t i = 0; i < source.size(); i += 4) {
+        const uint8_t *s = &source[i], *d = &decoded[i];
+        for (int ch = 0; ch < 3; ++ch) {
+            if (s[3] >= 128) {
+                visible += double(s[ch] - d[ch]) * (s[ch] - d[ch]);
+                visibleCount += 1.0;
+            }
+            for (int g = 0; g < 3; ++g) {
+                const double cs = (s[ch] * s[3] + kBackgrounds[g] * (255 - s[3])) / 255.0;
+                const double cd = (d[ch] * d[3] + kBackgrounds[g] * (255 - d[3])) / 255.0;
+                over[g] += (cs - cd) * (cs - cd);
+            }
+        }
+        if (s[3] == 0) {
+            transparent += 1.0;
+            transparentMissed += d[3] != 0;
+        }
+        if (s[3] == 255) {
+            opaque += 1.0;
+            opaqueMissed += d[3] != 255;
+        }
+    }
+    Seen seen;
+    seen.vis = brindletest::psnrOfSquares(visible, visibleCount, 255.0, 99.0);
+    for (int g = 0; g < 3; ++g) seen.over[g] = brindletest::psnrOfSquares(over[g], source.size() / 4 * 3.0, 255.0, 99.0);
+    seen.t0 = transparent > 0.0 ? 100.0 * transparentMissed / transparent : 0.0;
+    seen.o255 = opaque > 0.0 ? 100.0 * opaqueMissed / opaque : 0.0;
+    return seen;
+}
+
+/// @brief A cartoon figure on a fully transparent ground of white (bWhite) or black: two joined
+/// ellipses in a dark outline two texels wide, filled with flat, softly shaded regions of four
+/// colours; or (bSoft) the same on white with an alpha rising from 0 at the left to 255 at the
+/// right across the whole picture.
+Image Cartoon(uint32_t w, uint32_t h, bool bWhite, bool bSoft)
+{
+    static const int kRegions[4][3] = {{230, 160, 110}, {40, 60, 190}, {240, 220, 60}, {200, 200, 205}};
+    Image img(size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &img[(size_t(y) * w + x) * 4];
+            const double dx = (x + 0.5) / w - 0.45, dy = (y + 0.5) / h - 0.5;
+            const double ex = (x + 0.5) / w - 0.75, ey = (y + 0.5) / h - 0.35;
+            // Positive inside; times the width about the distance to the edge in texels.
+            const double inside = std::max(0.36 - std::sqrt(dx * dx + 4 * dy * dy), 0.18 - std::sqrt(4 * ex * ex + 9 * ey * ey));
+            if (inside <= 0) {
+                p[0] = p[1] = p[2] = bWhite ? 255 : 0;
+            } else if (inside * w < 2.0) {
+                p[0] = 25, p[1] = 20, p[2] = 35;
+            } else {
+                const int* c = kRegions[(x * 3 / w + (y * 2 / h) * 2 + (x + y) / 24) % 4];
+                const double shade = 0.75 + 0.25 * std::cos(dx * 9) * std::cos(dy * 7);
+                for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<uint8_t>(std::min(255.0, c[ch] * shade));
+            }
+            p[3] = bSoft ? static_cast<uint8_t>(x * 255 / (w - 1)) : inside > 0 ? 255 : 0;
+        }
+    return img;
+}
+
+/// @brief A picture of thin strokes and dots (one to three texels wide) on a fully transparent
+/// ground of the given colour: the narrowest shapes the block colours have to follow.
+Image Strokes(uint32_t w, uint32_t h, uint8_t ground)
+{
+    Image img(size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &img[(size_t(y) * w + x) * 4];
+            const bool bStroke = (x + 2 * y) % 19 < 1 + y % 3 || (x % 23 < 2 && y % 11 < 7) || (x * 7 + y * 3) % 97 == 0;
+            p[0] = bStroke ? static_cast<uint8_t>(40 + 3 * x) : ground;
+            p[1] = bStroke ? static_cast<uint8_t>(220 - 2 * y) : ground;
+            p[2] = bStroke ? static_cast<uint8_t>(90 + (x ^ y) % 64) : ground;
+            p[3] = bStroke ? 255 : 0;
+        }
+    return img;
+}
+
+} // namespace
+
+// Cut-outs through every block-compressor path of version 2, against version 1 at the same rate
+// and quality on the same picture: binary alpha stays as exact as in version 1 (t0 and o255 at
+// most 0.5 points above), and what a user sees of the colour, on its own (vis) and composited over
+// black, mid-grey and white, stays within 1.5 dB of version 1 (mostly well above it); on soft
+// alpha the colour does too. The failure this guards against: opaque texels near transparency
+// decoding far from their colour (a cartoon on white at 2 bpp and quality 0 came out 4 dB under
+// version 1 in vis; the soft cartoon at 4 bpp and quality 1, 4.9 dB).
+TEST(QELTCCompress, CutOutsKeepAlphaAndColourAgainstVersion1)
+{
+    const uint32_t w = 128, h = 64;
+    struct Picture {
+        const char* name;
+        Image img;
+        bool bBinary;
+    };
+    const Picture pictures[] = {
+        {"cartoon on white", Cartoon(w, h, true, false), true}, {"cartoon on black", Cartoon(w, h, false, false), true},
+        {"strokes on white", Strokes(w, h, 255), true},         {"strokes on black", Strokes(w, h, 0), true},
+        {"soft cartoon", Cartoon(w, h, true, true), false},
+    };
+    const char* const kBackgrounds[3] = {"black", "grey", "white"};
+    struct Case {
+        bool b2bpp;
+        uint32_t quality;
+    };
+    const Case cases[] = {{true, 0}, {true, 1}, {false, 0}, {false, 1}};
+    for (const Picture& picture : pictures)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << picture.name << (c.b2bpp ? " 2bpp" : " 4bpp") << " quality " << c.quality);
+            const Format v1{"v1", c.b2bpp, 0}, v2{"v2", c.b2bpp, 1};
+            uint32_t count = 0;
+            const Seen s1 = Measure(picture.img, Decode(Encode(picture.img, w, h, v1, c.quality, &count), w, h, v1));
+            const Seen s2 = Measure(picture.img, Decode(Encode(picture.img, w, h, v2, c.quality, &count), w, h, v2));
+            EXPECT_GE(s2.vis, s1.vis - 1.5) << "vis";
+            for (int g = 0; g < 3; ++g) EXPECT_GE(s2.over[g], s1.over[g] - 1.5) << "over " << kBackgrounds[g];
+            if (picture.bBinary) {
+                EXPECT_LE(s2.t0, s1.t0 + 0.5) << "t0";
+                EXPECT_LE(s2.o255, s1.o255 + 0.5) << "o255";
+            }
+        }
 }

@@ -436,10 +436,11 @@ TEST(QELTCII4bppCompressor, ModelOfVersion2Words)
     EXPECT_EQ(comp.m_pColoursB[0], Px(160, 160, 160, 255));
 
     const Px source(200, 200, 200, 0);
-    EXPECT_EQ(QELTCVersion2Trait::texelError(source, Px(190, 200, 200, 0)), 100u);
-    EXPECT_EQ(QELTCVersion2Trait::texelError(source, Px(200, 200, 200, 17)), 900u * 289u);
-    EXPECT_EQ(QELTCVersion2Trait::texelError(Px(0, 0, 0, 100), Px(0, 0, 0, 117)), 289u);
-    EXPECT_EQ(QELTCVersion1Trait::texelError(source, Px(200, 200, 200, 17)), 289u);
+    EXPECT_EQ(QELTCVersion2Trait::texelError(source, Px(190, 200, 200, 0), false), 100u);
+    EXPECT_EQ(QELTCVersion2Trait::texelError(source, Px(200, 200, 200, 17), false), 900u * 289u);
+    EXPECT_EQ(QELTCVersion2Trait::texelError(Px(0, 0, 0, 100), Px(0, 0, 0, 117), false), 289u);
+    EXPECT_EQ(QELTCVersion1Trait::texelError(source, Px(200, 200, 200, 17), false), 289u);
+    EXPECT_EQ(QELTCVersion1Trait::texelError(source, Px(200, 200, 200, 17), true), 289u);
     // Both colours transparent: the model shows B with the alpha 17 its word decodes with.
     std::vector<Px> ground(32, Px(200, 200, 200, 0));
     QELTCII2bppCompressor two(ground.data(), 8, 4);
@@ -448,6 +449,77 @@ TEST(QELTCII4bppCompressor, ModelOfVersion2Words)
     EXPECT_EQ(two.m_pInterpolatedA[0].alpha, 0);
     EXPECT_EQ(two.m_pInterpolatedB[0].alpha, 17);
     for (int k = 0; k < 32; ++k) EXPECT_EQ(two.m_pBlocks[0].directValues[k], 0) << k;
+}
+
+namespace {
+
+/// @brief Runs a version-2 2 bpp compressor as the entry points do: preprocess with the wide
+/// window flag, then the given number of passes through the tile driver.
+void RunPasses(QELTCII2bppCompressor& comp, uint32_t passes)
+{
+    comp.m_uiIterations = passes;
+    QELTCIIMultiThreadedCompressor driver(&comp, 64);
+    driver.preprocess(true);
+    driver.compress();
+}
+
+} // namespace
+
+// Version 2 on a picture with transparency, at 2 bpp, where alpha 0 comes from colour A alone: a
+// block of transparent and visible texels keeps A fully transparent in the colour under its
+// transparent texels and takes B from its visible ones; a block of transparent texels alone keeps
+// its own A and takes B from its visible neighbours (so that their texels blending into it stay
+// opaque and of their colour), and the refinement keeps A transparent. Only version 2 marks a
+// picture as one with transparency, and only when a texel is below alpha 255.
+TEST(QELTCII2bppCompressor, ColoursAroundTransparency)
+{
+    const Px red(200, 0, 0, 255), green(0, 180, 40, 255), hidden(250, 250, 250, 0);
+    std::vector<Px> edge(32, red);
+    for (int k = 0; k < 32; ++k)
+        if (k % 8 >= 4) edge[k] = Px(0, 0, 255, 0);
+    QELTCII2bppCompressor one(edge.data(), 8, 4);
+    ASSERT_TRUE(one.isValid());
+    EXPECT_TRUE(one.m_bTransparency);
+    one.preprocess(false);
+    EXPECT_EQ(one.m_pColoursA[0], Px(0, 0, 255, 0));
+    EXPECT_EQ(one.m_pColoursB[0], red);
+
+    std::vector<Px> row(24 * 4, green);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 8; x < 16; ++x) row[y * 24 + x] = hidden;
+    QELTCII2bppCompressor three(row.data(), 24, 4);
+    ASSERT_TRUE(three.isValid());
+    RunPasses(three, 8);
+    EXPECT_EQ(three.m_pColoursA[1], hidden);
+    EXPECT_EQ(three.m_pColoursB[1], green);
+    // The neighbours' texels all decode opaque, the middle block's transparent (but for its edge
+    // columns, where the decoder averages 2 bpp weights across the block edge).
+    std::vector<uint8_t> words(3 * 8), decoded(24 * 4 * 4);
+    three.getCompressedData(words.data(), false);
+    ASSERT_EQ(QELTCDecompress(words.data(), decoded.data(), 24, 4, true, 1), decoded.size());
+    for (uint32_t k = 0; k < 24 * 4; ++k) {
+        const uint32_t x = k % 24;
+        if (x < 8 || x >= 16) {
+            EXPECT_EQ(decoded[4 * k + 3], 255) << k;
+        } else if (x > 8 && x < 15) {
+            EXPECT_EQ(decoded[4 * k + 3], 0) << k;
+        }
+    }
+
+    // A random picture with transparent texels, refined: every block holding one keeps A at alpha 0.
+    std::vector<Px> noise = Noise(64, 32, 21);
+    for (size_t k = 0; k < noise.size(); k += 5) noise[k].alpha = 0;
+    QELTCII2bppCompressor refined(noise.data(), 64, 32);
+    ASSERT_TRUE(refined.isValid());
+    RunPasses(refined, 8);
+    for (uint32_t b = 0; b < refined.m_uiBlocksAcross * refined.m_uiBlocksDown; ++b)
+        if (refined.m_pBlockAlphas[b] & eQELTCTransparentTexel) {
+            EXPECT_EQ(refined.m_pColoursA[b].alpha, 0) << b;
+        }
+
+    const std::vector<Px> opaque(32, red);
+    EXPECT_FALSE(QELTCII2bppCompressor(opaque.data(), 8, 4).m_bTransparency);
+    EXPECT_FALSE(QELTC2bppCompressor(edge.data(), 8, 4).m_bTransparency); // version 1 measures alike
 }
 
 namespace {
@@ -543,7 +615,7 @@ void expect4bppModulationEqualsThePlainModel(uint32_t w, uint32_t h, uint32_t se
                     for (uint32_t v = 0; v < 4; ++v) {
                         Px candidate = blendEighths(c.m_pInterpolatedA[p], c.m_pInterpolatedB[p], weights[mode][v]);
                         if (mode == 1 && v == 2) candidate = Trait::punchThroughTransparent(candidate);
-                        const uint32_t e = Trait::texelError(c.m_pSource[p], candidate);
+                        const uint32_t e = c.texelError(c.m_pSource[p], candidate);
                         if (v == 0 || e < bestError) best = v, bestError = e;
                     }
                     (mode == 0 ? c.m_pBlocks[b].standardValues : c.m_pBlocks[b].punchthroughValues)[k] = uint8_t(best);
@@ -623,12 +695,12 @@ void expect2bppModulationEqualsThePlainModel(uint32_t w, uint32_t h, uint32_t se
             for (uint32_t k = 0; k < 32; ++k) {
                 const size_t p = (size_t(y) * 4 + k / 8) * w + x * 8 + k % 8;
                 const Px &s = c.m_pSource[p], &a = c.m_pInterpolatedA[p], &b = c.m_pInterpolatedB[p];
-                direct[k] = Trait::texelError(s, a) < Trait::texelError(s, b) ? 0 : 3;
+                direct[k] = c.texelError(s, a) < c.texelError(s, b) ? 0 : 3;
                 if ((k % 8 + k / 8) % 2) continue;
                 static const uint32_t weights[4] = {0, 3, 5, 8};
                 uint32_t best = 0, bestError = 0;
                 for (uint32_t v = 0; v < 4; ++v) {
-                    const uint32_t e = Trait::texelError(s, blendEighths(a, b, weights[v]));
+                    const uint32_t e = c.texelError(s, blendEighths(a, b, weights[v]));
                     if (v == 0 || e < bestError) best = v, bestError = e;
                 }
                 stored[k] = uint8_t(best);
@@ -643,8 +715,8 @@ void expect2bppModulationEqualsThePlainModel(uint32_t w, uint32_t h, uint32_t se
                     const uint32_t weight = model2bppWeight(direct, stored, mode, k % 8, k / 8);
                     ASSERT_EQ(modelled[k], weight) << "mode " << mode << " pixel " << k;
                     const size_t p = (size_t(y) * 4 + k / 8) * w + x * 8 + k % 8;
-                    error += Trait::texelError(c.m_pSource[p],
-                                               blendEighths(c.m_pInterpolatedA[p], c.m_pInterpolatedB[p], weight));
+                    error += c.texelError(c.m_pSource[p],
+                                          blendEighths(c.m_pInterpolatedA[p], c.m_pInterpolatedB[p], weight));
                 }
                 const uint64_t product = error * record.u8Weights[mode];
                 if (mode == 0 || product < bestProduct) bestMode = mode, bestProduct = product;

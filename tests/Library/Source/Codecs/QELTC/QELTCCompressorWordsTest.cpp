@@ -248,15 +248,25 @@ void CheckWords(const Case& c, const std::vector<Px>& img)
             std::array<int, 32> model{};
             CheckRecord(comp, x, y, mod, bMode, model);
             if (c.bVersion2) {
-                // At 4 bpp a block whose hard region (itself and its right, lower and lower-right
-                // neighbours) holds a punch-through block is written soft.
-                bool bPunchInRegion = false;
-                if (!c.b2bpp)
-                    for (uint32_t n = 0; n < 4; ++n) {
-                        const uint32_t nb = ((y + n / 2) % by) * bx + (x + n % 2) % bx;
-                        bPunchInRegion = bPunchInRegion || (Word(&out[8 * size_t(nb)], 1) & 1u) != 0;
+                // A block whose hard region (itself and its right, lower and lower-right
+                // neighbours) holds, at 4 bpp, a punch-through block or, at 2 bpp, a block of both
+                // fully transparent and fully opaque texels is written soft.
+                bool bSoft = false;
+                for (uint32_t n = 0; n < 4; ++n) {
+                    const uint32_t nx = (x + n % 2) % bx, ny = (y + n / 2) % by;
+                    if (!c.b2bpp) {
+                        bSoft = bSoft || (Word(&out[8 * size_t(ny * bx + nx)], 1) & 1u) != 0;
+                        continue;
                     }
-                EXPECT_EQ((colour >> 15) & 1u, uint32_t(comp.m_pHardTransitionFlags[b] && !bPunchInRegion)) << "hard";
+                    bool bTransparent = false, bOpaque = false;
+                    for (uint32_t k = 0; k < 32; ++k) {
+                        const uint8_t alpha = img[size_t(ny * 4 + k / 8) * c.w + nx * 8 + k % 8].alpha;
+                        bTransparent = bTransparent || alpha == 0;
+                        bOpaque = bOpaque || alpha == 255;
+                    }
+                    bSoft = bSoft || (bTransparent && bOpaque);
+                }
+                EXPECT_EQ((colour >> 15) & 1u, uint32_t(comp.m_pHardTransitionFlags[b] && !bSoft)) << "hard";
             }
 
             // Colours as the format stores them: the opaque forms exactly when the alphas are 255.
