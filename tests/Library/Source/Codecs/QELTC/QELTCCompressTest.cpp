@@ -369,7 +369,7 @@ Seen Measure(const Image& source, const Image& decoded)
 {
     static const double kBackgrounds[3] = {0.0, 128.0, 255.0};
     double visible = 0.0, visibleCount = 0.0, over[3] = {0.0, 0.0, 0.0};
-    double transparent = 0.0, transparentMissed = 0.0, opaque = 0.0, opaqueMissed = 0.0;
+    double transparent = 0.0, opaque = 0.0;
     for (size_t i = 0; i < source.size(); i += 4) {
         const uint8_t *s = &source[i], *d = &decoded[i];
         for (int ch = 0; ch < 3; ++ch) {
@@ -383,20 +383,15 @@ Seen Measure(const Image& source, const Image& decoded)
                 over[g] += (cs - cd) * (cs - cd);
             }
         }
-        if (s[3] == 0) {
-            transparent += 1.0;
-            transparentMissed += d[3] != 0;
-        }
-        if (s[3] == 255) {
-            opaque += 1.0;
-            opaqueMissed += d[3] != 255;
-        }
+        transparent += s[3] == 0;
+        opaque += s[3] == 255;
     }
+    const AlphaMisses misses = CountAlphaMisses(source, decoded);
     Seen seen;
     seen.vis = brindletest::psnrOfSquares(visible, visibleCount, 255.0, 99.0);
     for (int g = 0; g < 3; ++g) seen.over[g] = brindletest::psnrOfSquares(over[g], source.size() / 4 * 3.0, 255.0, 99.0);
-    seen.t0 = transparent > 0.0 ? 100.0 * transparentMissed / transparent : 0.0;
-    seen.o255 = opaque > 0.0 ? 100.0 * opaqueMissed / opaque : 0.0;
+    seen.t0 = transparent > 0.0 ? 100.0 * misses.transparent / transparent : 0.0;
+    seen.o255 = opaque > 0.0 ? 100.0 * misses.opaque / opaque : 0.0;
     return seen;
 }
 
